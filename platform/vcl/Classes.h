@@ -44,9 +44,9 @@ class EOutOfResources : public Exception {
 struct TPropertyValue {
     enum Kind { Integer, String, Identifier, Set, Boolean } kind = Integer;
     int64_t integer = 0;
-    std::string text;              // String and Identifier
-    std::vector<std::string> set;  // Set
-    bool boolean = false;          // Boolean
+    std::string text;             // String and Identifier
+    std::vector<std::string> set; // Set
+    bool boolean = false;         // Boolean
 };
 
 class TComponent : public TObject {
@@ -76,14 +76,23 @@ class TComponent : public TObject {
     // Called once the description has set everything.
     virtual void Loaded() {}
 
+    // Where the designer placed a non-visual component (no run-time effect).
+    int DesignLeft() const { return FDesignLeft; }
+    int DesignTop() const { return FDesignTop; }
+
   protected:
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
+    // Frees the owned components, last created first. A class whose owned
+    // components still reach back to it calls this from its own destructor,
+    // while it is still whole.
+    void DestroyComponents();
 
   private:
     TComponent* FOwner = nullptr;
     std::string FName;
     int FTag = 0;
+    int FDesignLeft = 0, FDesignTop = 0;
     std::vector<TComponent*> FComponents;
 };
 
@@ -133,6 +142,9 @@ class TStringList : public TObject {
 
   private:
     int FindSorted(const std::string& text, bool& found) const;
+    // Stable sort of every item, then one item for each run of equal texts
+    // (the first text, the last value), as the duplicates setting asks.
+    void SortAndMerge();
 
     std::vector<Item> FItems;
     bool FSorted = false;

@@ -24,7 +24,10 @@ using TBorderIcons = unsigned;
 using TColor = int32_t;
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
+// On Windows <windows.h> already defines it, with the same value.
+#ifndef DEFAULT_CHARSET
 constexpr int DEFAULT_CHARSET = 1;
+#endif
 
 struct TFont {
     std::string Name = "MS Sans Serif";
@@ -93,6 +96,9 @@ class TControl : public TComponent {
 class TLabel : public TControl {
   public:
     explicit TLabel(TComponent* AOwner);
+    // The caption as the label shows it: access-key marks taken out.
+    std::string ShownCaption() const;
+    bool SetProperty(const std::string& name, const TPropertyValue& value) override;
 };
 
 class TButton : public TControl {
@@ -148,8 +154,10 @@ class TTimer : public TComponent {
 
     bool SetProperty(const std::string& name, const TPropertyValue& value) override;
     TNotifyEvent* EventSlot(const std::string& name) override;
+    void Loaded() override; // arms the timer once its handler is bound
 
   private:
+    static void CALLBACK TimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
     void UpdateTimer();
     bool FEnabled = true;
     unsigned FInterval = 1000;
@@ -190,8 +198,8 @@ class TForm : public TControl {
 
     TNotifyEvent OnCreate, OnDestroy, OnShow;
 
-    void Show();   // OnShow, then the widgetset places and shows it
-    void Close();  // for the main form: asks the application to terminate
+    void Show();  // OnShow, then the widgetset places and shows it
+    void Close(); // for the main form: asks the application to terminate
     bool Showing() const { return FShowing; }
 
     // The message target: the real window on Windows, a window record of the
@@ -273,6 +281,7 @@ class TApplication : public TComponent {
     void ShowException(const std::exception& error);
 
   private:
+    friend class TForm; // a form that goes stops being the main form
     bool DispatchOne(const MSG& msg);
     TForm* FMainForm = nullptr;
     bool FShowMainForm = true;
@@ -300,8 +309,11 @@ extern TScreen* Screen;
 // Registers a component class under its name for form descriptions.
 using TComponentFactory = TComponent* (*)(TComponent* owner);
 void RegisterComponentClass(const std::string& className, TComponentFactory factory);
+// The factory registered under that name (caseless), or nullptr.
+TComponentFactory FindComponentClass(const std::string& className);
 template <class T> void RegisterComponentClass(const std::string& className) {
-    RegisterComponentClass(className, [](TComponent* owner) -> TComponent* { return new T(owner); });
+    RegisterComponentClass(className,
+                           [](TComponent* owner) -> TComponent* { return new T(owner); });
 }
 
 } // namespace vcl

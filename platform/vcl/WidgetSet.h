@@ -36,6 +36,8 @@ class TWidgetSet {
 
     // Places the form by its Position and makes it visible.
     virtual void ShowForm(TForm* form) { (void)form; }
+    // Makes a form that is not the main form invisible (its Close).
+    virtual void HideForm(TForm* form) { (void)form; }
 
     // A line added at the end of a list box. Return false to refuse it.
     virtual bool ListBoxAdd(TListBox* box, const std::string& line) {

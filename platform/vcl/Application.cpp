@@ -1,0 +1,197 @@
+// The application object with its message loop, the screen, the two globals
+// of the library, the component class registry and the handler guard.
+#include "Forms.h"
+#include "HandlerGuard.h"
+#include "WidgetSet.h"
+
+#ifndef _WIN32
+#include "../posix/posix_host.h"
+#endif
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+TScreen* Screen = nullptr;
+
+void CallGuarded(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& error) {
+        if (Application != nullptr)
+            Application->ShowException(error);
+        else
+            std::fprintf(stderr, "%s\n", error.what());
+    } catch (...) {
+        const Exception unknown("An unknown error occurred");
+        if (Application != nullptr)
+            Application->ShowException(unknown);
+        else
+            std::fprintf(stderr, "%s\n", unknown.what());
+    }
+}
+
+namespace {
+
+std::string ExecutableFileName() {
+#ifdef _WIN32
+    char buffer[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+    return std::string(buffer, length);
+#else
+    return posix::ExecutablePath();
+#endif
+}
+
+// The file name without its folder, cut at its first full stop, every
+// character after the first in lower case.
+std::string TitleFromExecutable(const std::string& path) {
+#ifdef _WIN32
+    const auto slash = path.find_last_of("\\/:");
+#else
+    const auto slash = path.find_last_of('/');
+#endif
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    for (std::size_t index = 1; index < name.size(); ++index)
+        name[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[index])));
+    return name;
+}
+
+} // namespace
+
+TApplication::TApplication(TComponent* AOwner)
+    : TComponent(AOwner), FTitle(TitleFromExecutable(ExecutableFileName())) {}
+
+TApplication::~TApplication() {
+    // Forms look at the application while they go.
+    DestroyComponents();
+}
+
+void TApplication::Initialize() {
+    if (WidgetSet() == nullptr)
+        SetWidgetSet(CreateDefaultWidgetSet());
+}
+
+void TApplication::Run() {
+    if (FMainForm != nullptr && FShowMainForm) {
+        TForm* form = FMainForm;
+        CallGuarded([form] { form->Show(); });
+    }
+    while (!FTerminated) {
+        MSG msg{};
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) {
+            FTerminated = true;
+            break;
+        }
+        DispatchOne(msg);
+    }
+}
+
+bool TApplication::DispatchOne(const MSG& msg) {
+    if (msg.message == WM_QUIT) {
+        FTerminated = true;
+        return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    MSG msg{};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (!DispatchOne(msg))
+            break;
+}
+
+void TApplication::Minimize() {
+    if (WidgetSet() != nullptr)
+        WidgetSet()->Minimize();
+}
+
+void TApplication::Terminate() {
+    PostQuitMessage(0);
+}
+
+void TApplication::SetTitle(const std::string& title) {
+    FTitle = title;
+    if (WidgetSet() != nullptr)
+        WidgetSet()->SetTitle(title);
+}
+
+void TApplication::MessageBox(const std::string& text) {
+    if (WidgetSet() != nullptr)
+        WidgetSet()->MessageBox(FTitle, text);
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    if (WidgetSet() != nullptr)
+        WidgetSet()->ErrorBox(FTitle, error.what());
+    else
+        std::fprintf(stderr, "%s\n", error.what());
+}
+
+TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
+
+void TScreen::SetCursor(TCursor cursor) {
+    FCursor = cursor;
+    if (WidgetSet() != nullptr)
+        WidgetSet()->SetCursor(cursor);
+}
+
+int TScreen::Width() const {
+    return GetSystemMetrics(SM_CXSCREEN);
+}
+
+int TScreen::Height() const {
+    return GetSystemMetrics(SM_CYSCREEN);
+}
+
+namespace {
+
+struct CaselessLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        const std::size_t n = std::min(a.size(), b.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+            const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+            if (ca != cb)
+                return ca < cb;
+        }
+        return a.size() < b.size();
+    }
+};
+
+// Made on first use, with the library's own classes already in, so that no
+// static initialiser order matters.
+std::map<std::string, TComponentFactory, CaselessLess>& ComponentClasses() {
+    static std::map<std::string, TComponentFactory, CaselessLess> classes = {
+        {"TLabel", [](TComponent* owner) -> TComponent* { return new TLabel(owner); }},
+        {"TButton", [](TComponent* owner) -> TComponent* { return new TButton(owner); }},
+        {"TListBox", [](TComponent* owner) -> TComponent* { return new TListBox(owner); }},
+        {"TTimer", [](TComponent* owner) -> TComponent* { return new TTimer(owner); }},
+    };
+    return classes;
+}
+
+} // namespace
+
+void RegisterComponentClass(const std::string& className, TComponentFactory factory) {
+    ComponentClasses()[className] = factory;
+}
+
+TComponentFactory FindComponentClass(const std::string& className) {
+    const auto& classes = ComponentClasses();
+    const auto it = classes.find(className);
+    return it == classes.end() ? nullptr : it->second;
+}
+
+} // namespace vcl

@@ -1,0 +1,220 @@
+// The string list: plain or sorted by the locale's caseless order, with the
+// duplicate rules of the sorted list and the comma-text form of a list.
+#include "Classes.h"
+
+#include "../win32.h"
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+int Sign(int value) {
+    return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// Control characters and the space count as blanks; bytes from 128 up do not.
+bool IsBlank(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code >= 1 && code <= 32;
+}
+
+bool NeedsQuotes(const std::string& text) {
+    for (char c : text)
+        if (IsBlank(c) || c == '"' || c == ',')
+            return true;
+    return false;
+}
+
+} // namespace
+
+int TStringList::CompareTexts(const std::string& a, const std::string& b) const {
+    const int answer =
+        CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                       b.data(), static_cast<int>(b.size()));
+    int order;
+    if (answer == CSTR_LESS_THAN)
+        order = -1;
+    else if (answer == CSTR_GREATER_THAN)
+        order = 1;
+    else if (answer == CSTR_EQUAL)
+        order = 0;
+    else
+        order = Sign(a.compare(b)); // the comparison failed: fall back to bytes
+    if (order == 0 && FCaseTieBreak)
+        order = Sign(a.compare(b));
+    return order;
+}
+
+int TStringList::FindSorted(const std::string& text, bool& found) const {
+    // The first item not less than `text`.
+    int low = 0, high = Count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (CompareTexts(FItems[middle].text, text) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    found = low < Count() && CompareTexts(FItems[low].text, text) == 0;
+    return low;
+}
+
+int TStringList::Add(const std::string& text, int64_t value) {
+    if (!FSorted) {
+        FItems.push_back(Item{text, value});
+        return Count() - 1;
+    }
+    bool found = false;
+    int index = FindSorted(text, found);
+    if (found) {
+        switch (FDuplicates) {
+        case TDuplicates::dupIgnore:
+            FItems[index].value = value;
+            return index;
+        case TDuplicates::dupError:
+            throw Exception("String list does not allow duplicates");
+        case TDuplicates::dupAccept:
+            // After the equal ones, so that equal items keep the order added.
+            while (index < Count() && CompareTexts(FItems[index].text, text) == 0)
+                ++index;
+            break;
+        }
+    }
+    FItems.insert(FItems.begin() + index, Item{text, value});
+    return index;
+}
+
+void TStringList::SortAndMerge() {
+    std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) {
+        return CompareTexts(a.text, b.text) < 0;
+    });
+    if (FDuplicates != TDuplicates::dupIgnore)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t index = 0; index < FItems.size(); ++index) {
+        if (kept > 0 && CompareTexts(FItems[kept - 1].text, FItems[index].text) == 0) {
+            FItems[kept - 1].value = FItems[index].value;
+        } else {
+            if (kept != index)
+                FItems[kept] = std::move(FItems[index]);
+            ++kept;
+        }
+    }
+    FItems.resize(kept);
+}
+
+void TStringList::AddAll(std::vector<Item> items) {
+    if (!FSorted || FDuplicates == TDuplicates::dupError) {
+        // Unsorted: plain appending. A list that refuses duplicates must stop
+        // at the first one, exactly where sequential adds would.
+        if (!FSorted) {
+            FItems.reserve(FItems.size() + items.size());
+            for (Item& item : items)
+                FItems.push_back(std::move(item));
+        } else {
+            for (Item& item : items)
+                Add(item.text, item.value);
+        }
+        return;
+    }
+    // The listed items are sorted and distinct and come first, so a stable
+    // sort keeps each of them ahead of the new items equal to it.
+    FItems.reserve(FItems.size() + items.size());
+    for (Item& item : items)
+        FItems.push_back(std::move(item));
+    SortAndMerge();
+}
+
+void TStringList::Delete(int index) {
+    if (index < 0 || index >= Count())
+        throw Exception("List index out of bounds (" + std::to_string(index) + ")");
+    FItems.erase(FItems.begin() + index);
+}
+
+int TStringList::IndexOf(const std::string& text) const {
+    if (FSorted) {
+        bool found = false;
+        const int index = FindSorted(text, found);
+        return found ? index : -1;
+    }
+    for (int index = 0; index < Count(); ++index)
+        if (CompareTexts(FItems[index].text, text) == 0)
+            return index;
+    return -1;
+}
+
+void TStringList::SetSorted(bool sorted) {
+    if (sorted && !FSorted) {
+        FSorted = true;
+        SortAndMerge();
+    }
+    FSorted = sorted;
+}
+
+std::string TStringList::CommaText() const {
+    if (Count() == 1 && FItems[0].text.empty())
+        return "\"\"";
+    std::string result;
+    for (int index = 0; index < Count(); ++index) {
+        if (index > 0)
+            result += ',';
+        const std::string& text = FItems[index].text;
+        if (!NeedsQuotes(text)) {
+            result += text;
+            continue;
+        }
+        result += '"';
+        for (char c : text) {
+            if (c == '"')
+                result += '"';
+            result += c;
+        }
+        result += '"';
+    }
+    return result;
+}
+
+void TStringList::SetCommaText(const std::string& text) {
+    Clear();
+    const std::size_t length = text.size();
+    std::size_t pos = 0;
+    auto skipBlanks = [&] {
+        while (pos < length && IsBlank(text[pos]))
+            ++pos;
+    };
+    skipBlanks();
+    while (pos < length) {
+        std::string item;
+        if (text[pos] == '"') {
+            ++pos;
+            // An unclosed quote runs to the end of the text.
+            while (pos < length) {
+                if (text[pos] == '"') {
+                    if (pos + 1 < length && text[pos + 1] == '"') {
+                        item += '"';
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                item += text[pos++];
+            }
+        } else {
+            const std::size_t start = pos;
+            while (pos < length && !IsBlank(text[pos]) && text[pos] != ',')
+                ++pos;
+            item = text.substr(start, pos - start);
+        }
+        Add(item);
+        skipBlanks();
+        if (pos < length && text[pos] == ',') {
+            ++pos;
+            skipBlanks();
+        }
+    }
+}
+
+} // namespace vcl
