@@ -1,0 +1,253 @@
+// The main window's handlers: reading the command line, the run, and the
+// window's own life. The window's layout is data, in MainForm.dfm.
+#include "MainForm.h"
+
+#include "CommandLine.h"
+#include "vcl/SysUtils.h"
+#include "win32.h"
+
+#include <cmath>
+#include <iterator>
+
+extern const std::string MainFormDescription;
+
+TFormMain* FormMain = nullptr;
+
+const char* const OverflowLine = "More files deleted than listed";
+
+namespace {
+
+const char* const MissingParametersTitle = "Snipwood - parameters are missing!";
+
+const char* const NothingRunNote =
+    "Snipwood: nothing was run: the command line lacks a usable age, a folder or a wildcard; "
+    "run Snipwood without arguments to see the usage.";
+
+std::string BuildHelpText() {
+    const char* const lines[] = {
+        "Snipwood runs from the command line and requires three parameters:",
+        "",
+        "   <no. of daysto keep>   <folder name>   <filename wildcard>",
+        "",
+#ifdef _WIN32
+        "Note that the folder name must end in a \"\\\" and that folder",
+#else
+        "Note that the folder name must end in a \"/\" and that folder",
+#endif
+        "names containing spaces must be within double quote marks.",
+        "",
+        "Examples:",
+#ifdef _WIN32
+        "   Snipwood   7   C:\\Tools\\Relay\\LogFiles\\   trace*.log",
+        "   Snipwood   3   \"D:\\Archive\\log files\\\"   *.*",
+#else
+        "   Snipwood   7   /srv/relay/logfiles/   trace*.log",
+        "   Snipwood   3   \"/srv/archive/log files/\"   *.*",
+#endif
+        "",
+        "For more information, please see:",
+        "   https://snipwood.example.org/",
+    };
+    std::string text;
+    for (std::size_t index = 0; index < std::size(lines); ++index) {
+        if (index > 0)
+            text += "\r\n";
+        text += lines[index];
+    }
+    return text;
+}
+
+std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t number) {
+    return number >= 1 && number <= arguments.size() ? arguments[number - 1] : std::string();
+}
+
+} // namespace
+
+const std::string HelpText = BuildHelpText();
+
+TFormMain::TFormMain(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
+    RegisterField("ButtonClose", reinterpret_cast<vcl::TComponent**>(&ButtonClose));
+    RegisterField("ListBoxFileList", reinterpret_cast<vcl::TComponent**>(&ListBoxFileList));
+    RegisterField("LabelFileList", reinterpret_cast<vcl::TComponent**>(&LabelFileList));
+    RegisterField("ButtonRun", reinterpret_cast<vcl::TComponent**>(&ButtonRun));
+    RegisterField("TimerRun", reinterpret_cast<vcl::TComponent**>(&TimerRun));
+    RegisterField("TreeScanner", reinterpret_cast<vcl::TComponent**>(&TreeScanner));
+    RegisterField("LabelFolder", reinterpret_cast<vcl::TComponent**>(&LabelFolder));
+    RegisterField("LabelDays", reinterpret_cast<vcl::TComponent**>(&LabelDays));
+    RegisterField("LabelReport", reinterpret_cast<vcl::TComponent**>(&LabelReport));
+
+    auto bind = [this](void (TFormMain::*handler)(vcl::TObject*)) {
+        return [this, handler](vcl::TObject* sender) { (this->*handler)(sender); };
+    };
+    RegisterHandler("ButtonCloseClick", bind(&TFormMain::ButtonCloseClick));
+    RegisterHandler("FormCreate", bind(&TFormMain::FormCreate));
+    RegisterHandler("FormDestroy", bind(&TFormMain::FormDestroy));
+    RegisterHandler("FormShow", bind(&TFormMain::FormShow));
+    RegisterHandler("TimerRunTimer", bind(&TFormMain::TimerRunTimer));
+    RegisterHandler("TreeScannerFileFound", bind(&TFormMain::TreeScannerFileFound));
+    RegisterHandler("TreeScannerDirectoryDone", bind(&TFormMain::TreeScannerDirectoryDone));
+
+    ReadDescription(MainFormDescription);
+}
+
+void TFormMain::FormCreate(vcl::TObject*) {
+    const std::vector<std::string> arguments = CommandLineArguments();
+    const std::size_t count = arguments.size();
+
+    if (count == 0) {
+        vcl::Application->SetTitle(MissingParametersTitle);
+        vcl::Application->MessageBox(HelpText);
+        vcl::Application->SetShowMainForm(false);
+        vcl::Application->Terminate();
+    }
+
+    SetDesktopFont(true);
+    FAgeUsable = false;
+    FFileList = new vcl::TStringList;
+
+    if (count >= 3) {
+        const std::string age = ArgumentAt(arguments, 1);
+        try {
+            const int32_t days = vcl::StrToInt(age);
+            const auto today = static_cast<int64_t>(std::trunc(NowUTC()));
+            FCutOff = static_cast<TDateStamp>(today - static_cast<int64_t>(days));
+            FAgeUsable = true;
+            LabelDays->SetCaption("older than " + vcl::IntToStr(days) + " days");
+        } catch (...) {
+            if (EndsWith("M", vcl::UpperCase(age))) {
+                try {
+                    const int32_t minutes = vcl::StrToInt(age.substr(0, age.size() - 1));
+                    LabelDays->SetCaption("older than " + vcl::IntToStr(minutes) + " minutes");
+                    if (minutes > 0) {
+                        FCutOff = NowUTC() - minutes / 1440.0;
+                        FAgeUsable = true;
+                    }
+                } catch (...) {
+                }
+            }
+        }
+
+        FFolder = vcl::IncludeTrailingPathDelimiter(ArgumentAt(arguments, 2));
+        LabelFolder->SetCaption("Delete files in:   " + FFolder + "   matching");
+
+        std::size_t k = count;
+        if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-MIN") {
+            FRunMinimized = true;
+            --k;
+        }
+        if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-EMPTY") {
+            FRemoveEmpty = true;
+            --k;
+        }
+        for (std::size_t number = 3; number <= k; ++number)
+            FFileList->Add(ArgumentAt(arguments, number));
+        if (!FFileList->CommaText().empty())
+            LabelFileList->SetCaption(FFileList->CommaText());
+    }
+
+    ButtonRun->SetEnabled(FAgeUsable && !FFolder.empty() && !FFileList->CommaText().empty());
+    if (!FRunMinimized)
+        SetPosition(vcl::TPosition::poScreenCenter);
+}
+
+void TFormMain::FormDestroy(vcl::TObject*) {
+    delete FFileList;
+    FFileList = nullptr;
+}
+
+void TFormMain::FormShow(vcl::TObject*) {
+    FLastKeepAlive = 0;
+    TimerRun->SetEnabled(ButtonRun->Enabled());
+    if (!ButtonRun->Enabled())
+        SetUnattendedCloseNote(NothingRunNote);
+    if (FRunMinimized) {
+        SetTop(vcl::Screen->Height());
+        vcl::Application->Minimize();
+    }
+}
+
+void TFormMain::ButtonCloseClick(vcl::TObject*) { Close(); }
+
+void TFormMain::TimerRunTimer(vcl::TObject*) {
+    TimerRun->SetEnabled(false);
+    if (FRunStarted)
+        return;
+    const std::string folder = vcl::ExtractFilePath(FFolder);
+    const std::string masks = FFileList != nullptr ? FFileList->CommaText() : std::string();
+    if (folder.empty() || masks.empty())
+        return;
+    FRunStarted = true;
+
+    const vcl::TCursor savedCursor = vcl::Screen->Cursor();
+    vcl::Screen->SetCursor(vcl::crHourGlass);
+    const DWORD savedPriority = SetIdlePriority(true);
+    TreeScanner->SetInitialDirectory(folder);
+    TreeScanner->SetFileMaskCommaText(masks);
+    FDeletedCount = 0;
+
+    auto finishWalk = [&] {
+        ListBoxFileList->Items()->EndUpdate();
+        RestorePriority(savedPriority);
+        vcl::Screen->SetCursor(savedCursor);
+    };
+    ListBoxFileList->Items()->BeginUpdate();
+    try {
+        TreeScanner->Search();
+    } catch (...) {
+        // The list, the priority and the cursor come back on every road.
+        finishWalk();
+        throw;
+    }
+    finishWalk();
+
+    LabelReport->SetCaption(vcl::IntToStr(FDeletedCount) + " files deleted");
+    UpdateWindow(WindowHandle());
+    if (!FRunMinimized)
+        Sleep(ReportPause);
+    Close();
+}
+
+void TFormMain::TreeScannerFileFound(vcl::TObject*) {
+    KeepAlive();
+    const std::string path = TreeScanner->FileFound();
+    TDateStamp lastWrite;
+    try {
+        lastWrite = FileDateTimeUTC(path);
+    } catch (const vcl::EConvertError&) {
+        // A time past the year 9999 cannot be a date: leave the file alone,
+        // as one whose time cannot be read, and go on with the run.
+        return;
+    }
+    if (lastWrite == 0 || std::isnan(lastWrite) || !(lastWrite < FCutOff))
+        return;
+    try {
+        if (!DeleteFileA(path.c_str()))
+            return;
+        ++FDeletedCount;
+        vcl::TListBoxItems* lines = ListBoxFileList->Items();
+        const int listed = lines->Count();
+        if (listed < ListedPathsAtMost)
+            lines->Add(path);
+        else if (listed == ListedPathsAtMost)
+            lines->Add(OverflowLine);
+    } catch (...) {
+    }
+}
+
+void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
+    if (!FRemoveEmpty)
+        return;
+    RemoveDirectoryA(TreeScanner->FileFound().c_str());
+}
+
+void TFormMain::KeepAlive() {
+    const uint32_t now = UtilsPlatform.TickCount();
+    if (static_cast<uint32_t>(now - FLastKeepAlive) > KeepAliveGap) {
+        FLastKeepAlive = now;
+        CheckMessageQueue();
+    }
+}
+
+void MainFormStartUp() {}
+
+void MainFormShutDown() {}

@@ -1,0 +1,27 @@
+// Path helpers of the class library: the platform's folder delimiter and the
+// tests for a final delimiter, aware of double-byte ANSI code pages on Windows.
+#pragma once
+
+#include <string>
+
+namespace vcl {
+
+#ifdef _WIN32
+constexpr char PathDelimiter = '\\';
+#else
+constexpr char PathDelimiter = '/';
+#endif
+
+// True when the last character of `text` is the folder delimiter as a
+// character of its own: in a double-byte code page a trail byte that happens
+// to have the delimiter's code does not count.
+bool EndsWithPathDelimiter(const std::string& text);
+
+// `text` with the delimiter appended unless it already ends with one.
+std::string IncludeTrailingPathDelimiter(const std::string& text);
+
+// The folder part of a path: up to and including its last delimiter (on
+// Windows also a drive colon); empty when there is none.
+std::string ExtractFilePath(const std::string& path);
+
+} // namespace vcl

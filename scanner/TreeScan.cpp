@@ -1,0 +1,239 @@
+// The tree scanner; see TreeScan.h.
+//
+// Each folder is listed completely, and every search handle closed, before
+// the first event of that folder fires, so no handle is open while a handler
+// runs and at most one is open at any time. Lists are collected first and
+// then sorted in one go, which costs O(n log n) for a folder of n entries.
+#include "TreeScan.h"
+
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+#include "win32.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The volume-label bit of old FAT directory entries.
+constexpr DWORD VolumeLabelAttribute = 0x8;
+
+class SearchHandle {
+  public:
+    explicit SearchHandle(HANDLE handle) : FHandle(handle) {}
+    ~SearchHandle() {
+        if (Valid())
+            FindClose(FHandle);
+    }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
+    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return FHandle; }
+
+  private:
+    HANDLE FHandle;
+};
+
+bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+
+// Lists folder + pattern and passes every entry to `take`.
+template <class Take> void ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
+    SearchHandle search(first);
+    if (!search.Valid())
+        return;
+    do {
+        take(data);
+    } while (FindNextFileA(search.Get(), &data));
+}
+
+HANDLE FindFolders(const std::string& pattern, WIN32_FIND_DATAA& data) {
+    // Asking for folders only lets the file system skip the files; it is a
+    // hint, the attributes are still checked. Systems that do not know the
+    // basic information level get the plain search.
+    HANDLE handle = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data,
+                                     FindExSearchLimitToDirectories, nullptr, 0);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        handle = FindFirstFileA(pattern.c_str(), &data);
+    return handle;
+}
+
+std::unique_ptr<vcl::TStringList> NewEntryList() {
+    auto list = std::make_unique<vcl::TStringList>();
+    list->SetSorted(true);
+    list->SetDuplicates(vcl::TDuplicates::dupIgnore);
+    // Names that differ only in letter case are different entries where the
+    // file system says so; only exact repeats collapse.
+    list->SetCaseTieBreak(true);
+    return list;
+}
+
+} // namespace
+
+bool IsFolderLocalMask(const std::string& mask) {
+    if (mask == "." || mask == "..")
+        return false;
+#ifdef _WIN32
+    return mask.find_first_of("\\/") == std::string::npos;
+#else
+    return mask.find('/') == std::string::npos;
+#endif
+}
+
+TTreeScanner::TTreeScanner(vcl::TComponent* AOwner)
+    : vcl::TComponent(AOwner), FMaskList(new vcl::TStringList) {
+    FMaskList->SetSorted(true);
+    FMaskList->SetDuplicates(vcl::TDuplicates::dupIgnore);
+}
+
+TTreeScanner::~TTreeScanner() { delete FMaskList; }
+
+std::string TTreeScanner::FileMask() const {
+    return FMaskList->Count() == 0 ? std::string() : FMaskList->Strings(0);
+}
+
+void TTreeScanner::SetFileMask(const std::string& mask) {
+    if (FSearchInProgress)
+        return;
+    FMaskList->Clear();
+    FMaskList->Add(mask);
+}
+
+std::string TTreeScanner::FileMaskCommaText() const { return FMaskList->CommaText(); }
+
+void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
+    if (FSearchInProgress)
+        return;
+    FMaskList->SetCommaText(text);
+}
+
+void TTreeScanner::Search() {
+    FSearchInProgress = true;
+    FFileFound.clear();
+    FFileSize = 0;
+    if (FInitialDirectory.empty()) {
+        char buffer[MAX_PATH + 1];
+        const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+        if (length > 0 && length < sizeof buffer) {
+            FInitialDirectory.assign(buffer, length);
+        } else if (length >= sizeof buffer) {
+            std::string large(length, '\0');
+            const DWORD got = GetCurrentDirectoryA(length, large.data());
+            large.resize(got < length ? got : 0);
+            FInitialDirectory = large;
+        }
+    }
+    FInitialDirectory = vcl::IncludeTrailingPathDelimiter(FInitialDirectory);
+    const std::string start = FInitialDirectory;
+    ScanDirectory(start);
+    FSearchInProgress = false;
+    Fire(OnSearchDone);
+}
+
+void TTreeScanner::ScanDirectory(const std::string& folder) {
+    if (vcl::Application != nullptr)
+        vcl::Application->ProcessMessages();
+    FDirectoryFound = folder;
+    Fire(OnDirectoryFound);
+    FFileSize = 0;
+    FFileFound = folder;
+
+    auto subfolders = NewEntryList();
+    WIN32_FIND_DATAA data;
+    if (FRecursive) {
+        std::vector<vcl::TStringList::Item> found;
+        const bool hiddenToo = FFindHiddenFolders;
+        ListEntries(FindFolders(folder + "*.*", data), data, [&](const WIN32_FIND_DATAA& entry) {
+            const DWORD attributes = entry.dwFileAttributes;
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(entry.cFileName))
+                return;
+            if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
+                return;
+            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
+                return;
+            // A folder that is a link (a symbolic link or a junction) leads out
+            // of the tree the user named: it is never entered.
+            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                return;
+            found.push_back({folder + entry.cFileName + vcl::PathDelimiter, 0});
+        });
+        subfolders->AddAll(std::move(found));
+    }
+
+    {
+        auto files = NewEntryList();
+        std::vector<vcl::TStringList::Item> found;
+        const bool hiddenToo = FFindHiddenFiles;
+        for (int index = 0; index < FMaskList->Count(); ++index) {
+            const std::string& mask = FMaskList->Strings(index);
+            if (mask.empty() || !IsFolderLocalMask(mask))
+                continue;
+            ListEntries(FindFirstFileA((folder + mask).c_str(), &data), data,
+                        [&](const WIN32_FIND_DATAA& entry) {
+                            const DWORD attributes = entry.dwFileAttributes;
+                            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | VolumeLabelAttribute))
+                                return;
+                            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
+                                return;
+                            found.push_back({folder + entry.cFileName,
+                                             static_cast<int32_t>(entry.nFileSizeLow)});
+                        });
+        }
+        files->AddAll(std::move(found));
+
+        for (const auto& item : files->Items()) {
+            FFileFound = item.text;
+            FFileSize = static_cast<int32_t>(item.value);
+            Fire(OnFileFound);
+        }
+    }
+    FFileSize = 0;
+
+    for (const auto& item : subfolders->Items()) {
+        if (FRecursive) {
+            ScanDirectory(item.text);
+        } else {
+            FFileFound = item.text;
+            Fire(OnDirectoryFound);
+        }
+    }
+    subfolders.reset();
+    FFileFound = folder;
+    Fire(OnDirectoryDone);
+}
+
+bool TTreeScanner::SetProperty(const std::string& name, const vcl::TPropertyValue& value) {
+    using K = vcl::TPropertyValue::Kind;
+    if (name == "InitialDirectory" && value.kind == K::String) {
+        SetInitialDirectory(value.text);
+    } else if (name == "FileMask" && value.kind == K::String) {
+        SetFileMask(value.text);
+    } else if (name == "FileMaskCommaText" && value.kind == K::String) {
+        SetFileMaskCommaText(value.text);
+    } else if (name == "Recursive" && value.kind == K::Boolean) {
+        SetRecursive(value.boolean);
+    } else if (name == "FindHiddenFiles" && value.kind == K::Boolean) {
+        SetFindHiddenFiles(value.boolean);
+    } else if (name == "FindHiddenFolders" && value.kind == K::Boolean) {
+        SetFindHiddenFolders(value.boolean);
+    } else {
+        return vcl::TComponent::SetProperty(name, value);
+    }
+    return true;
+}
+
+vcl::TNotifyEvent* TTreeScanner::EventSlot(const std::string& name) {
+    if (name == "OnDirectoryFound")
+        return &OnDirectoryFound;
+    if (name == "OnDirectoryDone")
+        return &OnDirectoryDone;
+    if (name == "OnSearchDone")
+        return &OnSearchDone;
+    if (name == "OnFileFound")
+        return &OnFileFound;
+    return vcl::TComponent::EventSlot(name);
+}
+
+void TreeScanStartUp() { vcl::RegisterComponentClass<TTreeScanner>("TTreeScanner"); }
+
+void TreeScanShutDown() {}

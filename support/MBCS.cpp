@@ -1,0 +1,24 @@
+// The degree sign by ANSI code page; see MBCS.h.
+#include "MBCS.h"
+
+std::string DegreeSign;
+
+std::string DegreeSignForCodePage(UINT codePage) {
+    switch (codePage) {
+    case 932: // Japanese, Shift-JIS
+        return "\x81\x8B";
+    case 936: // Simplified Chinese, GBK
+        return "\xA1\xE3";
+    case 950: // Traditional Chinese, Big5
+        return "\xA2\x58";
+    default:
+        return "\xB0";
+    }
+}
+
+void MBCSStartUp() {
+    DegreeSign = "\xB0";
+    DegreeSign = DegreeSignForCodePage(GetACP());
+}
+
+void MBCSShutDown() { DegreeSign.clear(); }

@@ -1,0 +1,140 @@
+// Time, priority, suffix and queue routines, and the desktop window manager
+// binding; see Utils.h.
+#include "Utils.h"
+
+#include "vcl/Classes.h"
+
+#include <cstring>
+
+namespace {
+
+const TUtilsPlatform TheDefaultPlatform = {
+    ::GetTickCount, ::PeekMessageA, ::LoadLibraryA, ::GetProcAddress, ::FreeLibrary,
+};
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int MonthLength(int year, int month) {
+    static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : lengths[month - 1];
+}
+
+// A search handle closed however the scope is left.
+class SearchHandle {
+  public:
+    explicit SearchHandle(HANDLE handle) : FHandle(handle) {}
+    ~SearchHandle() {
+        if (Valid())
+            FindClose(FHandle);
+    }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
+    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
+
+  private:
+    HANDLE FHandle;
+};
+
+// A library entry as the function type it is published with; the detour
+// through a plain function pointer type is the sanctioned way to convert.
+template <class T> T EntryAs(FARPROC entry) {
+    return reinterpret_cast<T>(reinterpret_cast<void (*)()>(entry));
+}
+
+} // namespace
+
+DWORD LastQueueTick = 0;
+HMODULE DwmLibrary = nullptr;
+TDwmEnableComposition DwmEnableCompositionProc = nullptr;
+TDwmIsCompositionEnabled DwmIsCompositionEnabledProc = nullptr;
+TUtilsPlatform UtilsPlatform = TheDefaultPlatform;
+
+const TUtilsPlatform& DefaultUtilsPlatform() { return TheDefaultPlatform; }
+
+TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time) {
+    const int year = time.wYear, month = time.wMonth, day = time.wDay;
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > MonthLength(year, month))
+        throw vcl::EConvertError("Invalid argument to date encode");
+    int dayOfYear = day;
+    for (int m = 1; m < month; ++m)
+        dayOfYear += MonthLength(year, m);
+    const int64_t y = year - 1;
+    const int64_t dayCount = y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 693594;
+
+    if (time.wHour > 23 || time.wMinute > 59 || time.wSecond > 59 || time.wMilliseconds > 999)
+        throw vcl::EConvertError("Invalid argument to time encode");
+    const double fraction =
+        (time.wHour * 3600000.0 + time.wMinute * 60000.0 + time.wSecond * 1000.0 +
+         time.wMilliseconds) /
+        86400000.0;
+
+    const double days = static_cast<double>(dayCount);
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+TDateStamp FileDateTimeUTC(const std::string& path) {
+    WIN32_FIND_DATAA data;
+    SearchHandle search(FindFirstFileA(path.c_str(), &data));
+    if (!search.Valid())
+        return 0;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return 0;
+    SYSTEMTIME time;
+    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &time))
+        return 0; // the caller leaves such a file alone
+    return SystemTimeToDateStamp(time);
+}
+
+TDateStamp NowUTC() {
+    SYSTEMTIME time;
+    GetSystemTime(&time);
+    return SystemTimeToDateStamp(time);
+}
+
+DWORD SetIdlePriority(bool lower) {
+    if (!lower)
+        return 0;
+    const DWORD current = GetPriorityClass(GetCurrentProcess());
+    if (current != 0)
+        SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+    return current;
+}
+
+void RestorePriority(DWORD priorityClass) {
+    if (priorityClass != 0)
+        SetPriorityClass(GetCurrentProcess(), priorityClass);
+}
+
+bool EndsWith(const std::string& substring, const std::string& text) {
+    if (substring.empty() || text.empty() || substring.size() > text.size())
+        return false;
+    const auto first = text.find(substring);
+    return first != std::string::npos && first + substring.size() == text.size();
+}
+
+void CheckMessageQueue() {
+    if (UtilsPlatform.TickCount() == LastQueueTick)
+        return;
+    MSG scratch;
+    UtilsPlatform.PeekMessage(&scratch, nullptr, 0, 0, PM_NOREMOVE);
+    LastQueueTick = UtilsPlatform.TickCount();
+}
+
+void UtilsStartUp() {
+    DwmLibrary = UtilsPlatform.LoadLibrary("DWMAPI.dll");
+    if (DwmLibrary != nullptr) {
+        DwmEnableCompositionProc = EntryAs<TDwmEnableComposition>(
+            UtilsPlatform.GetProcAddress(DwmLibrary, "DwmEnableComposition"));
+        DwmIsCompositionEnabledProc = EntryAs<TDwmIsCompositionEnabled>(
+            UtilsPlatform.GetProcAddress(DwmLibrary, "DwmIsCompositionEnabled"));
+    }
+}
+
+void UtilsShutDown() {
+    if (DwmLibrary != nullptr)
+        UtilsPlatform.FreeLibrary(DwmLibrary);
+    DwmLibrary = nullptr;
+    DwmEnableCompositionProc = nullptr;
+    DwmIsCompositionEnabledProc = nullptr;
+}

@@ -1,0 +1,55 @@
+// Free routines of the program: UTC times as day numbers, process priority,
+// a suffix test and the message-queue peek; and the desktop window manager
+// library bound at start-up.
+#pragma once
+
+#include "win32.h"
+
+#include <string>
+
+// A point in time: days since 30 December 1899 (negative before it), the
+// fraction the elapsed part of the day, subtracted before that date. UTC.
+using TDateStamp = double;
+
+// Raises vcl::EConvertError for a date outside the years 1 to 9999 or an
+// invalid time of day.
+TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time);
+
+// The last-write time of a file in UTC; 0 for a folder, an empty path or a
+// failed look-up. A time after the year 9999 raises vcl::EConvertError.
+TDateStamp FileDateTimeUTC(const std::string& path);
+TDateStamp NowUTC();
+
+// Lowers the process to idle priority when asked; returns the class that was
+// in force, or 0 when asked not to or when it could not be read.
+DWORD SetIdlePriority(bool lower);
+void RestorePriority(DWORD priorityClass);
+
+// True when the first occurrence of `substring` in `text` ends at its last byte.
+bool EndsWith(const std::string& substring, const std::string& text);
+
+// Peeks the thread's message queue without taking anything, at most once per
+// value of the tick counter.
+void CheckMessageQueue();
+extern DWORD LastQueueTick;
+
+// The desktop window manager's composition entries, when the system has them.
+typedef LONG(WINAPI* TDwmEnableComposition)(UINT action);
+typedef LONG(WINAPI* TDwmIsCompositionEnabled)(BOOL* enabled);
+extern HMODULE DwmLibrary;
+extern TDwmEnableComposition DwmEnableCompositionProc;
+extern TDwmIsCompositionEnabled DwmIsCompositionEnabledProc;
+
+void UtilsStartUp();
+void UtilsShutDown();
+
+// The platform calls the routines above go through; tests put in their own.
+struct TUtilsPlatform {
+    DWORD(WINAPI* TickCount)();
+    BOOL(WINAPI* PeekMessage)(LPMSG, HWND, UINT, UINT, UINT);
+    HMODULE(WINAPI* LoadLibrary)(LPCSTR);
+    FARPROC(WINAPI* GetProcAddress)(HMODULE, LPCSTR);
+    BOOL(WINAPI* FreeLibrary)(HMODULE);
+};
+extern TUtilsPlatform UtilsPlatform;
+const TUtilsPlatform& DefaultUtilsPlatform();

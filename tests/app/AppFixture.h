@@ -1,0 +1,59 @@
+// An in-process main window for tests: the class library started with a
+// widgetset that records what reaches it, and access to the window's
+// private run settings.
+#pragma once
+
+#include "MainForm.h"
+#include "vcl/WidgetSet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct TFormMainInspector {
+    static bool RemoveEmpty(const TFormMain& f) { return f.FRemoveEmpty; }
+    static const std::string& Folder(const TFormMain& f) { return f.FFolder; }
+    static const vcl::TStringList* FileList(const TFormMain& f) { return f.FFileList; }
+    static bool RunMinimized(const TFormMain& f) { return f.FRunMinimized; }
+    static double CutOff(const TFormMain& f) { return f.FCutOff; }
+    static int32_t DeletedCount(const TFormMain& f) { return f.FDeletedCount; }
+    static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }
+    static void KeepAlive(TFormMain& f) { f.KeepAlive(); }
+};
+
+class RecordingWidgetSet : public vcl::TWidgetSet {
+  public:
+    const char* Name() const override { return "recording"; }
+    void MessageBox(const std::string& caption, const std::string& text) override {
+        messageBoxes.push_back(caption + "|" + text);
+    }
+    void ErrorBox(const std::string& caption, const std::string& text) override {
+        errorBoxes.push_back(caption + "|" + text);
+    }
+    void ListBoxSetRedraw(vcl::TListBox*, bool redraw) override {
+        redraws.push_back(redraw);
+    }
+    void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
+    void Minimize() override { ++minimized; }
+
+    std::vector<std::string> messageBoxes, errorBoxes;
+    std::vector<bool> redraws;
+    std::vector<vcl::TCursor> cursors;
+    int minimized = 0;
+};
+
+// Starts the library and the scanner's module for each test, and makes
+// windows from a command line.
+class AppTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A window as the program makes it, after FormCreate has read `line`.
+    TFormMain* MakeForm(const std::string& line);
+    // Takes every message off the queue, without dispatching it.
+    static void DrainQueue();
+
+    RecordingWidgetSet* widgets = nullptr;
+};

@@ -1,0 +1,172 @@
+// In-process tests of the run: what happens to files that vanish or appear
+// while it goes on, presses of Run, errors, and the queue peeks of KeepAlive.
+#include "AppFixture.h"
+
+#include "TempTree.h"
+#include "Utils.h"
+
+using testsupport::FileTicks;
+using testsupport::TempTree;
+
+namespace {
+
+class Run : public AppTest {
+  protected:
+    TempTree tree;
+
+    // A window set to delete every matching file written before tomorrow.
+    TFormMain* Window(const std::string& masks = "*.log") {
+        return MakeForm("snipwood -1 \"" + tree.Path() + "\" " + masks + " -MIN");
+    }
+
+    static std::vector<std::string> Listed(TFormMain* form) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < form->ListBoxFileList->Items()->Count(); ++i)
+            lines.push_back(form->ListBoxFileList->Items()->Strings(i));
+        return lines;
+    }
+
+    // Runs `before` ahead of the window's own handler for each reported file.
+    static void BeforeEachFile(TFormMain* form, std::function<void(const std::string&)> before) {
+        auto own = form->TreeScanner->OnFileFound;
+        form->TreeScanner->OnFileFound = [form, own, before](vcl::TObject* sender) {
+            before(form->TreeScanner->FileFound());
+            own(sender);
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    tree.File("b.log", FileTicks(2001, 1, 1));
+    tree.File("c.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    BeforeEachFile(form, [&](const std::string& path) {
+        if (path == tree.Path("a.log")) {
+            std::remove(tree.Path("c.log").c_str()); // vanishes after the listing
+            tree.File("d.log", FileTicks(2001, 1, 1)); // appears after it
+        }
+    });
+    form->TimerRunTimer(nullptr);
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("a.log"), tree.Path("b.log")}));
+    EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 2);
+    EXPECT_EQ(form->LabelReport->Caption(), "2 files deleted");
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"d.log"}));
+}
+
+TEST_F(Run, PressesOfRunDuringOrAfterTheRunAreIgnored) {
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    tree.File("sub/b.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    int nested = 0;
+    BeforeEachFile(form, [&](const std::string&) {
+        ++nested;
+        form->TimerRunTimer(nullptr); // as a click dispatched during the walk
+    });
+    form->TimerRunTimer(nullptr);
+    EXPECT_EQ(nested, 2);
+    EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 2);
+    tree.File("late.log", FileTicks(2001, 1, 1));
+    form->TimerRunTimer(nullptr);
+    EXPECT_TRUE(tree.Exists("late.log"));
+    EXPECT_EQ(form->LabelReport->Caption(), "2 files deleted");
+}
+
+TEST_F(Run, AnErrorThatEndsTheRunStillRestoresListPriorityAndCursor) {
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    const DWORD priority = GetPriorityClass(GetCurrentProcess());
+    BeforeEachFile(form, [&](const std::string&) { throw vcl::Exception("disk on fire"); });
+    EXPECT_THROW(form->TimerRunTimer(nullptr), vcl::Exception);
+    EXPECT_FALSE(form->ListBoxFileList->Items()->Updating());
+    EXPECT_EQ(widgets->redraws, (std::vector<bool>{false, true}));
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), priority);
+    EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+    EXPECT_EQ(form->LabelReport->Caption(), "Report");
+}
+
+TEST_F(Run, ARefusedListLineStillCountsTheDeletion) {
+    struct Refusing : RecordingWidgetSet {
+        bool ListBoxAdd(vcl::TListBox*, const std::string&) override { return false; }
+    };
+    vcl::SetWidgetSet(std::make_unique<Refusing>());
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    tree.File("b.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    form->TimerRunTimer(nullptr);
+    EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 2);
+    EXPECT_TRUE(Listed(form).empty());
+    EXPECT_TRUE(tree.List().empty());
+}
+
+TEST_F(Run, TimesAtTheEdgesOfTheCalendar) {
+    tree.File("zero.log", FileTicks(1899, 12, 30));      // reads as 0: left alone
+    tree.File("before.log", FileTicks(1850, 6, 1, 12));  // negative: compared as usual
+    tree.File("future.log", FileTicks(10000, 1, 1));     // no date: left alone
+    tree.File("after.log", FileTicks(2001, 1, 1));       // the run goes on past it
+    TFormMain* form = Window();
+    form->TimerRunTimer(nullptr);
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"future.log", "zero.log"}));
+    EXPECT_EQ(form->LabelReport->Caption(), "2 files deleted");
+}
+
+TEST_F(Run, TheWalkRunsAtIdlePriorityWithTheWaitCursorAndASuspendedList) {
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    const DWORD priority = GetPriorityClass(GetCurrentProcess());
+    DWORD during = 0;
+    vcl::TCursor cursor = vcl::crDefault;
+    bool updating = false;
+    BeforeEachFile(form, [&](const std::string&) {
+        during = GetPriorityClass(GetCurrentProcess());
+        cursor = vcl::Screen->Cursor();
+        updating = form->ListBoxFileList->Items()->Updating();
+    });
+    form->TimerRunTimer(nullptr);
+    EXPECT_EQ(during, static_cast<DWORD>(IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(cursor, vcl::crHourGlass);
+    EXPECT_TRUE(updating);
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()), priority);
+    EXPECT_EQ(vcl::Screen->Cursor(), vcl::crDefault);
+    EXPECT_FALSE(form->TimerRun->Enabled());
+    // The run ends by closing the main window, which asks the application to end.
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+}
+
+namespace {
+
+DWORD FakeTick = 0;
+int Peeks = 0;
+DWORD WINAPI FakeTickCount() { return FakeTick; }
+BOOL WINAPI CountingPeek(LPMSG, HWND, UINT, UINT, UINT) {
+    ++Peeks;
+    return FALSE;
+}
+
+} // namespace
+
+TEST_F(Run, KeepAlivePeeksAtMostOncePer1500Milliseconds) {
+    TFormMain* form = Window();
+    UtilsPlatform.TickCount = FakeTickCount;
+    UtilsPlatform.PeekMessage = CountingPeek;
+    LastQueueTick = 0;
+    Peeks = 0;
+    struct Step {
+        DWORD tick;
+        int peeks;
+    } steps[] = {
+        {1000, 0},        {1500, 0},        {1501, 1},        {2000, 1},
+        {3001, 1},        {3002, 2},        {0xFFFFFF00u, 3}, {0x00000400u, 3}, // 1280 across the wrap
+        {0x000004DCu, 3}, {0x000004DDu, 4}, // 1500, then 1501 across the wrap
+    };
+    for (const auto& step : steps) {
+        FakeTick = step.tick;
+        TFormMainInspector::KeepAlive(*form);
+        EXPECT_EQ(Peeks, step.peeks) << std::hex << step.tick;
+    }
+    UtilsPlatform = DefaultUtilsPlatform();
+}

@@ -1,0 +1,361 @@
+// Tests of the tree scanner on real temporary trees: the order of events,
+// which entries qualify, the mask list, and the properties at each event.
+#include "TempTree.h"
+#include "TreeScan.h"
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testsupport::TempTree;
+
+namespace {
+
+// Runs a scanner over a tree and writes down its events, with paths made
+// relative to the tree ("" for the root) and '/' as the delimiter.
+class ScanLog : public ::testing::Test {
+  protected:
+    TempTree tree;
+    TTreeScanner scanner{nullptr};
+    std::vector<std::string> events;
+
+    void SetUp() override {
+        scanner.OnDirectoryFound = [this](vcl::TObject*) {
+            Write("found " + Relative(scanner.DirectoryFound()) + " @" +
+                  Relative(scanner.FileFound()));
+        };
+        scanner.OnFileFound = [this](vcl::TObject*) {
+            Write("file " + Relative(scanner.FileFound()));
+        };
+        scanner.OnDirectoryDone = [this](vcl::TObject*) {
+            Write("done " + Relative(scanner.FileFound()));
+        };
+        scanner.OnSearchDone = [this](vcl::TObject*) {
+            Write("search done");
+        };
+    }
+
+    void Write(const std::string& line) { events.push_back(line); }
+
+    std::string Relative(const std::string& path) const {
+        const std::string root = tree.Folder();
+        std::string rest = path.compare(0, root.size(), root) == 0 ? path.substr(root.size())
+                                                                   : "<" + path + ">";
+        for (char& c : rest)
+            if (c == testsupport::Delimiter)
+                c = '/';
+        return rest;
+    }
+
+    std::vector<std::string> Run(const std::string& masks, const std::string& start = "") {
+        scanner.SetInitialDirectory(start.empty() ? tree.Path() : start);
+        scanner.SetFileMaskCommaText(masks);
+        events.clear();
+        scanner.Search();
+        return events;
+    }
+
+    std::vector<std::string> Files(const std::string& masks) {
+        std::vector<std::string> files;
+        for (const auto& event : Run(masks))
+            if (event.rfind("file ", 0) == 0)
+                files.push_back(event.substr(5));
+        return files;
+    }
+};
+
+using Events = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(ScanLog, ReportsFilesThenSubfoldersInCaselessOrderAndTheStartFolderLast) {
+    tree.File("B.txt");
+    tree.File("a.txt");
+    tree.File("Z/z1.txt");
+    tree.File("y/y1.txt");
+    tree.Dir("y/inner");
+    EXPECT_EQ(Run("*.*"), (Events{
+                              "found  @",
+                              "file a.txt",
+                              "file B.txt",
+                              "found y/ @B.txt",
+                              "file y/y1.txt",
+                              "found y/inner/ @y/y1.txt",
+                              "done y/inner/",
+                              "done y/",
+                              "found Z/ @y/",
+                              "file Z/z1.txt",
+                              "done Z/",
+                              "done ",
+                              "search done",
+                          }));
+    EXPECT_EQ(scanner.FileFound(), tree.Folder());
+    EXPECT_FALSE(scanner.SearchInProgress());
+}
+
+TEST_F(ScanLog, PropertiesAtEachEvent) {
+    tree.File("data.bin", std::string(1234, 'x'));
+    tree.Dir("sub");
+    struct Seen {
+        std::string directory, file;
+        int32_t size;
+        bool inProgress;
+    };
+    std::vector<Seen> seen;
+    auto note = [&](vcl::TObject* sender) {
+        EXPECT_EQ(sender, &scanner);
+        seen.push_back({Relative(scanner.DirectoryFound()), Relative(scanner.FileFound()),
+                        scanner.FileSize(), scanner.SearchInProgress()});
+    };
+    scanner.OnDirectoryFound = scanner.OnFileFound = scanner.OnDirectoryDone =
+        scanner.OnSearchDone = note;
+    Run("*.bin");
+    ASSERT_EQ(seen.size(), 6u);
+    const Seen expected[] = {
+        {"", "<>", 0, true},            // start folder: FileFound still empty
+        {"", "data.bin", 1234, true},   // the file
+        {"sub/", "data.bin", 0, true},  // subfolder begins: the parent's last file
+        {"sub/", "sub/", 0, true},      // subfolder done
+        {"sub/", "", 0, true},          // start folder done
+        {"sub/", "", 0, false},         // search done
+    };
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].directory, expected[i].directory) << i;
+        EXPECT_EQ(seen[i].file, expected[i].file) << i;
+        EXPECT_EQ(seen[i].size, expected[i].size) << i;
+        EXPECT_EQ(seen[i].inProgress, expected[i].inProgress) << i;
+    }
+}
+
+TEST_F(ScanLog, AFileTwoMasksMatchIsReportedOnce) {
+    tree.File("trace.log");
+    tree.File("other.txt");
+    EXPECT_EQ(Files("*.log,trace*,*.txt"), (Events{"other.txt", "trace.log"}));
+}
+
+TEST_F(ScanLog, MatchingIgnoresCaseAndStarDotStarMatchesNamesWithoutADot) {
+    tree.File("TRACE.LOG");
+    tree.File("readme");
+    tree.File("trace.txt");
+    EXPECT_EQ(Files("trace*.log"), (Events{"TRACE.LOG"}));
+    EXPECT_EQ(Files("*.*"), (Events{"readme", "TRACE.LOG", "trace.txt"}));
+    EXPECT_EQ(Files("?????"), Events{});
+    EXPECT_EQ(Files("??????"), (Events{"readme"}));
+}
+
+TEST_F(ScanLog, AnEmptyMaskListWalksTheTreeWithoutFiles) {
+    tree.File("a.txt");
+    tree.File("sub/b.txt");
+    EXPECT_EQ(Run(""), (Events{"found  @", "found sub/ @", "done sub/", "done ", "search done"}));
+}
+
+TEST_F(ScanLog, RecursiveFalseFromTheStartReportsOnlyTheStartFolder) {
+    tree.File("a.txt");
+    tree.File("sub/b.txt");
+    scanner.SetRecursive(false);
+    EXPECT_EQ(Run("*.txt"), (Events{"found  @", "file a.txt", "done ", "search done"}));
+}
+
+TEST_F(ScanLog, RecursiveSetFalseByAHandlerReportsWaitingSubfoldersWithoutEnteringThem) {
+    tree.File("a/a1.txt");
+    tree.File("a/x/deep.txt");
+    tree.File("a/y/deep.txt");
+    tree.File("b/b1.txt");
+    auto previous = scanner.OnFileFound;
+    scanner.OnFileFound = [&](vcl::TObject* sender) {
+        previous(sender);
+        scanner.SetRecursive(false);
+    };
+    EXPECT_EQ(Run("*.txt"), (Events{
+                                "found  @",
+                                "found a/ @",
+                                "file a/a1.txt",
+                                "found a/ @a/x/", // listed below a, not entered
+                                "found a/ @a/y/",
+                                "done a/",
+                                "found a/ @b/", // still waiting at the top
+                                "done ",
+                                "search done",
+                            }));
+}
+
+TEST_F(ScanLog, AMissingStartFolderGivesItsTwoEventsAndNoError) {
+    const std::string missing = tree.Path("missing");
+    EXPECT_EQ(Run("*.*", missing), (Events{"found missing/ @", "done missing/", "search done"}));
+}
+
+TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
+    tree.File("here.txt");
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(tree.Path());
+    scanner.SetInitialDirectory("");
+    scanner.SetFileMaskCommaText("*.txt");
+    events.clear();
+    scanner.Search();
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(events, (Events{"found  @", "file here.txt", "done ", "search done"}));
+    EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
+}
+
+TEST_F(ScanLog, TheStartFolderIsNormalisedWithAFinalDelimiter) {
+    Run("*.*", tree.Path());
+    EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
+    Run("*.*", tree.Folder());
+    EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
+}
+
+TEST_F(ScanLog, HiddenFilesAndFoldersOnlyWithTheirFlags) {
+#ifdef _WIN32
+    tree.File("hidden.txt");
+    tree.SetAttributes("hidden.txt", FILE_ATTRIBUTE_HIDDEN);
+    tree.File("secret/inside.txt");
+    tree.SetAttributes("secret", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY);
+    const std::string hiddenFile = "hidden.txt", hiddenInside = "secret/inside.txt";
+#else
+    tree.File(".hidden.txt");
+    tree.File(".secret/inside.txt");
+    const std::string hiddenFile = ".hidden.txt", hiddenInside = ".secret/inside.txt";
+#endif
+    tree.File("plain.txt");
+    EXPECT_EQ(Files("*.txt"), (Events{"plain.txt"}));
+    scanner.SetFindHiddenFiles(true);
+    EXPECT_EQ(Files("*.txt"), (Events{hiddenFile, "plain.txt"}));
+    scanner.SetFindHiddenFiles(false);
+    scanner.SetFindHiddenFolders(true);
+    EXPECT_EQ(Files("*.txt"), (Events{"plain.txt", hiddenInside}));
+}
+
+TEST_F(ScanLog, TheMaskListSortsAndDropsCaselessDuplicates) {
+    scanner.SetFileMaskCommaText("b*.log,A*.txt,a*.TXT");
+    EXPECT_EQ(scanner.FileMaskCommaText(), "A*.txt,b*.log");
+    EXPECT_EQ(scanner.FileMask(), "A*.txt");
+    scanner.SetFileMask("");
+    EXPECT_EQ(scanner.FileMaskCommaText(), "\"\"");
+    EXPECT_EQ(scanner.FileMask(), "");
+    scanner.SetFileMaskCommaText("");
+    EXPECT_EQ(scanner.FileMaskCommaText(), "");
+    scanner.SetFileMaskCommaText("\"with blank.txt\",plain");
+    EXPECT_EQ(scanner.FileMaskCommaText(), "plain,\"with blank.txt\"");
+}
+
+TEST_F(ScanLog, MaskAssignmentsDuringASearchAreIgnored) {
+    tree.File("a.txt");
+    tree.File("sub/b.txt");
+    tree.File("sub/c.log");
+    scanner.OnDirectoryFound = [&](vcl::TObject*) {
+        scanner.SetFileMaskCommaText("*.log");
+        scanner.SetFileMask("*.log");
+    };
+    EXPECT_EQ(Files("*.txt"), (Events{"a.txt", "sub/b.txt"}));
+    EXPECT_EQ(scanner.FileMaskCommaText(), "*.txt"); // not then, not later
+}
+
+TEST_F(ScanLog, FileSizeIsTheLowHalfReadAsSigned) {
+    tree.File("three.bin");
+    tree.SetSize("three.bin", 3LL << 30);
+    tree.File("four.bin");
+    tree.SetSize("four.bin", (4LL << 30) + 10);
+    std::vector<int32_t> sizes;
+    scanner.OnFileFound = [&](vcl::TObject*) { sizes.push_back(scanner.FileSize()); };
+    Run("*.bin");
+    EXPECT_EQ(sizes, (std::vector<int32_t>{10, -1073741824})); // four.bin, then three.bin
+}
+
+TEST_F(ScanLog, MasksWithAFolderPartMatchNothing) {
+    tree.File("inside/a.txt");
+    tree.File("outside.txt");
+    std::vector<std::string> masks = {"../*.txt", "inside/*.txt", ".", "..", "*/a.txt"};
+#ifdef _WIN32
+    masks.push_back("inside\\*.txt");
+    masks.push_back("..\\*.*");
+#endif
+    for (const auto& mask : masks) {
+        scanner.SetInitialDirectory(tree.Path());
+        scanner.SetFileMask(mask);
+        events.clear();
+        scanner.Search();
+        for (const auto& event : events)
+            EXPECT_NE(event.rfind("file ", 0), 0u) << mask << ": " << event;
+    }
+    EXPECT_FALSE(IsFolderLocalMask("a/b"));
+    EXPECT_TRUE(IsFolderLocalMask("*.log"));
+}
+
+#ifndef _WIN32
+TEST_F(ScanLog, NamesThatDifferOnlyInCaseAreBothReportedAndWalked) {
+    tree.File("report.txt");
+    tree.File("REPORT.txt");
+    tree.File("Logs/a.txt");
+    tree.File("logs/b.txt");
+    EXPECT_EQ(Files("*.txt"),
+              (Events{"REPORT.txt", "report.txt", "Logs/a.txt", "logs/b.txt"}));
+}
+
+TEST_F(ScanLog, AFolderLinkIsNeverEnteredAndAFileLinkIsAFile) {
+    TempTree outside;
+    outside.File("precious.txt");
+    tree.File("real/a.txt");
+    tree.Symlink(outside.Path(), "away");
+    tree.Symlink(outside.Path("precious.txt"), "link.txt");
+    EXPECT_EQ(Run("*.txt"), (Events{
+                                "found  @",
+                                "file link.txt",
+                                "found real/ @link.txt",
+                                "file real/a.txt",
+                                "done real/",
+                                "done ",
+                                "search done",
+                            }));
+}
+
+TEST_F(ScanLog, OtherKindsOfEntryAreNotFiles) {
+    tree.Fifo("pipe.txt");
+    tree.File("plain.txt");
+    EXPECT_EQ(Files("*.txt"), (Events{"plain.txt"}));
+}
+
+TEST_F(ScanLog, AFolderThatCannotBeReadYieldsNothing) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    tree.File("locked/a.txt");
+    std::filesystem::permissions(tree.Path("locked"), std::filesystem::perms::none);
+    EXPECT_EQ(Run("*.txt"), (Events{"found  @", "found locked/ @", "done locked/", "done ",
+                                    "search done"}));
+    std::filesystem::permissions(tree.Path("locked"), std::filesystem::perms::owner_all);
+}
+#endif
+
+TEST_F(ScanLog, AHandlerExceptionLeavesTheSearchInProgress) {
+    tree.File("a.txt");
+    tree.File("b.txt");
+    scanner.OnFileFound = [&](vcl::TObject*) { throw std::runtime_error("stop"); };
+    scanner.OnSearchDone = [&](vcl::TObject*) { ADD_FAILURE() << "no further event"; };
+    scanner.SetInitialDirectory(tree.Path());
+    scanner.SetFileMaskCommaText("*.txt");
+    EXPECT_THROW(scanner.Search(), std::runtime_error);
+    EXPECT_TRUE(scanner.SearchInProgress());
+    scanner.SetFileMask("*.log"); // ignored until a search runs to its end
+    EXPECT_EQ(scanner.FileMaskCommaText(), "*.txt");
+}
+
+TEST_F(ScanLog, AFolderOfManyFilesIsListedInOrder) {
+    // Enough entries that an insertion costing n^2 would show, small enough
+    // to stay quick.
+    const int count = 20000;
+    for (int i = count - 1; i >= 0; --i)
+        tree.File("many/f" + std::to_string(100000 + i) + ".dat");
+    int seen = 0;
+    std::string last;
+    bool ordered = true;
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        ordered = ordered && scanner.FileFound() > last;
+        last = scanner.FileFound();
+        ++seen;
+    };
+    Run("*.dat", tree.Path("many"));
+    EXPECT_EQ(seen, count);
+    EXPECT_TRUE(ordered);
+}
