@@ -1,0 +1,211 @@
+// Starting Snipwood.exe and looking at its windows from the test driver.
+#include "SnipwoodProcess.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace winetest {
+
+std::string Backslashed(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string SnipwoodPath() {
+    std::string path = SNIPWOOD_EXE;
+    // CMake gives the build machine's path; under Wine the Linux root is Z:.
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    return Backslashed(path);
+}
+
+bool RunningUnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+SnipwoodProcess::SnipwoodProcess(const std::string& arguments, int showCommand) {
+    std::string line = "\"" + SnipwoodPath() + "\"";
+    if (!arguments.empty())
+        line += " " + arguments;
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (showCommand >= 0) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(showCommand);
+    }
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &FInfo))
+        throw std::runtime_error("cannot start " + line);
+}
+
+SnipwoodProcess::~SnipwoodProcess() {
+    if (Running()) {
+        TerminateProcess(FInfo.hProcess, 99);
+        WaitForSingleObject(FInfo.hProcess, 10000);
+    }
+    CloseHandle(FInfo.hThread);
+    CloseHandle(FInfo.hProcess);
+}
+
+bool SnipwoodProcess::Running() const {
+    return WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool SnipwoodProcess::WaitForExit(DWORD timeoutMs, DWORD& exitCode) const {
+    if (WaitForSingleObject(FInfo.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    return GetExitCodeProcess(FInfo.hProcess, &exitCode) != 0;
+}
+
+namespace {
+
+struct Enumeration {
+    DWORD processId;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
+    auto* enumeration = reinterpret_cast<Enumeration*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == enumeration->processId)
+        enumeration->windows.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+std::vector<HWND> SnipwoodProcess::Windows() const {
+    Enumeration enumeration{FInfo.dwProcessId, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&enumeration));
+    return enumeration.windows;
+}
+
+HWND SnipwoodProcess::WaitForWindow(const std::string& caption, const char* className,
+                                    DWORD timeoutMs) const {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND window : Windows())
+            if (WindowText(window) == caption && (!className || ClassOf(window) == className))
+                return window;
+        if (!Running())
+            return nullptr;
+        Sleep(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
+std::string WindowText(HWND window) {
+    char buffer[4096] = {};
+    const int length = GetWindowTextA(window, buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? length : 0);
+}
+
+std::string ClassOf(HWND window) {
+    char buffer[256] = {};
+    const int length = GetClassNameA(window, buffer, sizeof buffer);
+    return std::string(buffer, length > 0 ? length : 0);
+}
+
+RECT RectInParent(HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+HWND ChildAt(HWND parent, int left, int top) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const RECT rect = RectInParent(child);
+        if (rect.left == left && rect.top == top)
+            return child;
+    }
+    return nullptr;
+}
+
+std::string WaitForTextEnding(HWND window, const std::string& suffix, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(window) && GetTickCount() - start < timeoutMs) {
+        const std::string text = WindowText(window);
+        if (text.size() >= suffix.size() &&
+            text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return text;
+        Sleep(10);
+    }
+    return "";
+}
+
+ListBoxReading ReadListBoxDuringPause(HWND list, const std::vector<int>& indices) {
+    ListBoxReading reading;
+    reading.lines.resize(indices.size());
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutA(list, LB_GETCOUNT, 0, 0, SMTO_NORMAL, 30000, &answer))
+            reading.count = static_cast<int>(answer);
+    });
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        threads.emplace_back([&, i] {
+            char buffer[2048] = {};
+            DWORD_PTR answer = 0;
+            if (SendMessageTimeoutA(list, LB_GETTEXT, static_cast<WPARAM>(indices[i]),
+                                    reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 30000,
+                                    &answer) &&
+                static_cast<LONG_PTR>(answer) != LB_ERR)
+                reading.lines[i] = buffer;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    return reading;
+}
+
+bool SaveWindowPicture(HWND window, const std::string& path) {
+    RECT rect;
+    if (!GetWindowRect(window, &rect))
+        return false;
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height; // bottom-up, as BMP files store it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool saved = false;
+    if (bitmap) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        const DWORD stride = ((width * 3 + 3) / 4) * 4;
+        const DWORD imageSize = stride * height;
+        BITMAPFILEHEADER header{};
+        header.bfType = 0x4D42;
+        header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+        header.bfSize = header.bfOffBits + imageSize;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(&header), sizeof header);
+        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+        out.write(static_cast<const char*>(bits), imageSize);
+        saved = static_cast<bool>(out);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return saved;
+}
+
+} // namespace winetest

@@ -1,0 +1,74 @@
+// The test driver's side of Snipwood.exe: start it on a raw command line,
+// find its windows and controls, read them as another process can, press its
+// buttons and wait for its end.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace winetest {
+
+// The Windows path of the Snipwood.exe under test.
+std::string SnipwoodPath();
+// Wine answers to this name in ntdll; Windows does not.
+bool RunningUnderWine();
+
+// Turns '/' into '\'.
+std::string Backslashed(std::string path);
+
+constexpr char MainCaption[] = "Snipwood - from Brannock, Ostholm";
+
+class SnipwoodProcess {
+  public:
+    // Starts Snipwood.exe with `arguments` after its quoted path, exactly as
+    // written. A showCommand of -1 leaves the startup information without one.
+    explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1);
+    ~SnipwoodProcess(); // ends the program if it is still running
+    SnipwoodProcess(const SnipwoodProcess&) = delete;
+    SnipwoodProcess& operator=(const SnipwoodProcess&) = delete;
+
+    // The top-level windows of the process (visible or not).
+    std::vector<HWND> Windows() const;
+    // A top-level window of the process with that caption (and class, if
+    // given), waiting for it up to `timeoutMs`; nullptr if none came.
+    HWND WaitForWindow(const std::string& caption, const char* className = nullptr,
+                       DWORD timeoutMs = 30000) const;
+    HWND WaitForMainForm() const { return WaitForWindow(MainCaption, nullptr); }
+
+    // True and the exit code once the process ended within `timeoutMs`.
+    bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
+    bool Running() const;
+
+  private:
+    PROCESS_INFORMATION FInfo{};
+};
+
+// Text of a window of another process (no message is sent).
+std::string WindowText(HWND window);
+// The child of `parent` whose top left corner lies at (left, top) of its
+// client area; nullptr if none.
+HWND ChildAt(HWND parent, int left, int top);
+// A child's rectangle in its parent's client coordinates.
+RECT RectInParent(HWND child);
+std::string ClassOf(HWND window);
+
+// Waits until the text of `window` ends with `suffix`; returns the text, or
+// "" when the window went or `timeoutMs` passed.
+std::string WaitForTextEnding(HWND window, const std::string& suffix, DWORD timeoutMs = 60000);
+
+// A list box of a program that is in its pause after a run: all questions are
+// sent at once from their own threads, so that they wait in the program's
+// queue and are all answered when it next looks at its messages, before it
+// ends. `indices` are the lines to read; count is -1 if it gave no answer.
+struct ListBoxReading {
+    int count = -1;
+    std::vector<std::string> lines; // one per index, "" when not answered
+};
+ListBoxReading ReadListBoxDuringPause(HWND list, const std::vector<int>& indices);
+
+// Saves what the screen shows of `window` as a 24-bit BMP file.
+bool SaveWindowPicture(HWND window, const std::string& path);
+
+} // namespace winetest

@@ -1,0 +1,384 @@
+// Window tests of Snipwood.exe: the driver starts it on raw command lines,
+// reads its window as another process sees it, presses its buttons and
+// closes it.
+#include "SnipwoodProcess.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace winetest;
+using testsupport::TempTree;
+
+namespace {
+
+constexpr DWORD ExitTimeoutMs = 30000;
+
+int64_t DaysAgo(int days) {
+    return testsupport::NowTicks() - days * testsupport::TicksPerDay;
+}
+
+void ExpectEndsWithCodeZero(const SnipwoodProcess& process) {
+    DWORD code = 12345;
+    ASSERT_TRUE(process.WaitForExit(ExitTimeoutMs, code)) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+}
+
+// The controls of the main form, found at their places.
+struct MainControls {
+    HWND labelFolder, labelFileList, labelDays, labelReport, buttonClose, buttonRun, list;
+};
+
+MainControls FindControls(HWND form) {
+    return {ChildAt(form, 8, 8),   ChildAt(form, 8, 24),    ChildAt(form, 8, 40),
+            ChildAt(form, 8, 240), ChildAt(form, 464, 224), ChildAt(form, 464, 192),
+            ChildAt(form, 8, 56)};
+}
+
+LONG Style(HWND window) {
+    return GetWindowLongA(window, GWL_STYLE);
+}
+LONG ExStyle(HWND window) {
+    return GetWindowLongA(window, GWL_EXSTYLE);
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    TempTree tree;
+};
+
+// With a closed run gate the window waits for the user, whatever the reason.
+class ClosedGateTest : public WindowTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosedGateTest, ShowsDesignCaptionsCentredAndWaitsForClose) {
+    std::string arguments = GetParam();
+    const auto folder = arguments.find("FOLDER");
+    if (folder != std::string::npos)
+        arguments.replace(folder, 6, tree.Path());
+    tree.File("old.log", DaysAgo(30));
+    SnipwoodProcess process(arguments);
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(IsWindowVisible(form));
+    EXPECT_FALSE(IsIconic(form));
+
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.labelFolder, nullptr);
+    ASSERT_NE(controls.labelFileList, nullptr);
+    ASSERT_NE(controls.labelDays, nullptr);
+    ASSERT_NE(controls.labelReport, nullptr);
+    ASSERT_NE(controls.buttonClose, nullptr);
+    ASSERT_NE(controls.buttonRun, nullptr);
+    ASSERT_NE(controls.list, nullptr);
+    EXPECT_EQ(WindowText(controls.labelFolder), "Folder...");
+    EXPECT_EQ(WindowText(controls.labelFileList), "File list...");
+    EXPECT_EQ(WindowText(controls.labelDays), "Days");
+    EXPECT_EQ(WindowText(controls.labelReport), "Report");
+    EXPECT_EQ(WindowText(controls.buttonClose), "Close");
+    EXPECT_EQ(WindowText(controls.buttonRun), "Run");
+    EXPECT_TRUE(IsWindowEnabled(controls.buttonClose));
+    EXPECT_FALSE(IsWindowEnabled(controls.buttonRun));
+    EXPECT_EQ(SendMessageA(controls.list, LB_GETCOUNT, 0, 0), 0);
+
+    // Centred on the work area.
+    RECT work, rect;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    ASSERT_TRUE(GetWindowRect(form, &rect));
+    EXPECT_LE(std::abs((rect.left + rect.right) - (work.left + work.right)), 1);
+    EXPECT_LE(std::abs((rect.top + rect.bottom) - (work.top + work.bottom)), 1);
+
+    // Nothing starts by itself: the old file is still there a while later.
+    Sleep(1000);
+    EXPECT_TRUE(process.Running());
+    EXPECT_TRUE(tree.Exists("old.log"));
+
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ExpectEndsWithCodeZero(process);
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, ClosedGateTest,
+                         ::testing::Values("7", "7 FOLDER", "7x FOLDER *.log", "7 FOLDER -EMPTY",
+                                           "12345 FOLDER *.log"));
+
+TEST_F(WindowTest, FormHasDialogFrameClientSizeAndControls) {
+    SnipwoodProcess process("7");
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+
+    RECT client;
+    ASSERT_TRUE(GetClientRect(form, &client));
+    EXPECT_EQ(client.right - client.left, 547);
+    EXPECT_EQ(client.bottom - client.top, 261);
+
+    const LONG style = Style(form);
+    EXPECT_EQ(style & WS_CAPTION, WS_CAPTION);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_TRUE(ExStyle(form) & WS_EX_DLGMODALFRAME);
+
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.list, nullptr);
+    for (HWND label :
+         {controls.labelFolder, controls.labelFileList, controls.labelDays, controls.labelReport}) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(ClassOf(label), "Static");
+        // Labels take an ampersand as the mark of the access key.
+        EXPECT_FALSE(Style(label) & SS_NOPREFIX);
+        EXPECT_FALSE(Style(label) & WS_TABSTOP);
+    }
+    for (HWND button : {controls.buttonClose, controls.buttonRun}) {
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(ClassOf(button), "Button");
+        EXPECT_TRUE(Style(button) & WS_TABSTOP);
+        const RECT rect = RectInParent(button);
+        EXPECT_EQ(rect.right - rect.left, 73);
+        EXPECT_EQ(rect.bottom - rect.top, 25);
+    }
+    EXPECT_EQ(ClassOf(controls.list), "ListBox");
+    const LONG listStyle = Style(controls.list);
+    EXPECT_FALSE(listStyle & LBS_SORT);
+    EXPECT_TRUE(listStyle & LBS_NOTIFY);
+    EXPECT_TRUE(listStyle & LBS_NOINTEGRALHEIGHT);
+    EXPECT_TRUE(listStyle & WS_VSCROLL);
+    EXPECT_TRUE(listStyle & WS_TABSTOP);
+    const RECT listRect = RectInParent(controls.list);
+    EXPECT_EQ(listRect.right - listRect.left, 441);
+    EXPECT_EQ(listRect.bottom - listRect.top, 177);
+
+    // The tab order is the Z order: Close, the list, Run.
+    HWND first = GetWindow(form, GW_CHILD);
+    EXPECT_EQ(first, controls.buttonClose);
+    HWND second = GetWindow(first, GW_HWNDNEXT);
+    EXPECT_EQ(second, controls.list);
+    EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), controls.buttonRun);
+
+    // A label is as large as its caption in the desktop font.
+    LOGFONTA desktop{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof desktop, &desktop, 0));
+    HFONT font = CreateFontIndirectA(&desktop);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT expected{0, 0, 0, 0};
+    DrawTextA(dc, "File list...", -1, &expected, DT_CALCRECT | DT_EXPANDTABS | DT_LEFT);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    const RECT labelRect = RectInParent(controls.labelFileList);
+    EXPECT_EQ(labelRect.right - labelRect.left, expected.right);
+    EXPECT_EQ(labelRect.bottom - labelRect.top, expected.bottom);
+
+    // The form's face is the dialog colour.
+    RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Sleep(300);
+    POINT face{300, 20};
+    ClientToScreen(form, &face);
+    HDC screen = GetDC(nullptr);
+    const COLORREF pixel = GetPixel(screen, face.x, face.y);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(pixel, GetSysColor(COLOR_BTNFACE));
+
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
+TEST_F(WindowTest, CloseButtonEndsTheProgram) {
+    SnipwoodProcess process("7");
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    HWND close = FindControls(form).buttonClose;
+    ASSERT_NE(close, nullptr);
+    PostMessageA(close, BM_CLICK, 0, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
+TEST_F(WindowTest, DisabledRunButtonIgnoresAClick) {
+    tree.File("old.log", DaysAgo(30));
+    SnipwoodProcess process("7 " + tree.Path());
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.buttonRun, nullptr);
+    SendMessageA(controls.buttonRun, BM_CLICK, 0, 0);
+    Sleep(800);
+    EXPECT_TRUE(process.Running());
+    EXPECT_EQ(WindowText(controls.labelReport), "Report");
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ExpectEndsWithCodeZero(process);
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+TEST_F(WindowTest, RunListsDeletedFilesReportsAndCloses) {
+    tree.File("b.log", DaysAgo(30));
+    tree.File("A.log", DaysAgo(30));
+    tree.File("y/c.log", DaysAgo(30));
+    tree.File("young.log", DaysAgo(0));
+    tree.File("note.txt", DaysAgo(30));
+    SnipwoodProcess process("7 \"" + tree.Folder() + "\" *.log");
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.labelReport, nullptr);
+
+    EXPECT_EQ(WaitForTextEnding(controls.labelReport, " files deleted"), "3 files deleted");
+    // The program now pauses with the finished window on the screen.
+    SaveWindowPicture(form, SNIPWOOD_PICTURE_DIR "/finished-window.bmp");
+    EXPECT_EQ(WindowText(controls.labelFolder),
+              "Delete files in:   " + tree.Folder() + "   matching");
+    EXPECT_EQ(WindowText(controls.labelFileList), "*.log");
+    EXPECT_EQ(WindowText(controls.labelDays), "older than 7 days");
+    const ListBoxReading list = ReadListBoxDuringPause(controls.list, {0, 1, 2, 3});
+    EXPECT_EQ(list.count, 3);
+    EXPECT_EQ(list.lines[0], tree.Path("A.log"));
+    EXPECT_EQ(list.lines[1], tree.Path("b.log"));
+    EXPECT_EQ(list.lines[2], tree.Path("y/c.log"));
+    EXPECT_EQ(list.lines[3], "");
+
+    ExpectEndsWithCodeZero(process);
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"note.txt", "y/", "young.log"}));
+}
+
+TEST_F(WindowTest, UsageMessageWithoutArguments) {
+    SnipwoodProcess process("");
+    HWND box = process.WaitForWindow("Snipwood - parameters are missing!", "#32770");
+    ASSERT_NE(box, nullptr);
+    HWND text = GetDlgItem(box, 0xFFFF);
+    ASSERT_NE(text, nullptr);
+    std::istringstream lines(WindowText(text));
+    std::vector<std::string> read;
+    for (std::string line; std::getline(lines, line);)
+        read.push_back(line);
+    ASSERT_EQ(read.size(), 13u);
+    EXPECT_EQ(read[0], "Snipwood runs from the command line and requires three parameters:\r");
+    EXPECT_EQ(read[2], "   <no. of daysto keep>   <folder name>   <filename wildcard>\r");
+    EXPECT_EQ(read[4], "Note that the folder name must end in a \"\\\" and that folder\r");
+    EXPECT_EQ(read[8], "   Snipwood   7   C:\\Tools\\Relay\\LogFiles\\   trace*.log\r");
+    EXPECT_EQ(read[9], "   Snipwood   3   \"D:\\Archive\\log files\\\"   *.*\r");
+    EXPECT_EQ(read[12].substr(0, 3), "   ");
+    EXPECT_NE(read[12].back(), '\r');
+
+    // No icon, one button.
+    int buttons = 0;
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassOf(child) == "Button")
+            ++buttons;
+        if (ClassOf(child) == "Static" && IsWindowVisible(child))
+            EXPECT_NE(Style(child) & SS_TYPEMASK, SS_ICON);
+    }
+    EXPECT_EQ(buttons, 1);
+
+    // The main window is never shown.
+    for (HWND window : process.Windows())
+        if (WindowText(window) == MainCaption)
+            EXPECT_FALSE(IsWindowVisible(window));
+
+    HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+    ASSERT_NE(ok, nullptr);
+    PostMessageA(ok, BM_CLICK, 0, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
+// "-MIN" with nothing to run: the window goes below the screen, the
+// application to its taskbar entry, and closing that entry ends the program.
+TEST_F(WindowTest, MinimizedClosedGateWaitsBehindItsTaskbarEntry) {
+    SnipwoodProcess process("7 " + tree.Path() + " -MIN");
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    HWND entry = process.WaitForWindow("Snipwood");
+    ASSERT_NE(entry, nullptr);
+    const DWORD start = GetTickCount();
+    while (!IsIconic(entry) && GetTickCount() - start < 10000)
+        Sleep(20);
+    EXPECT_TRUE(IsIconic(entry));
+    EXPECT_TRUE(IsWindowVisible(entry));
+    EXPECT_FALSE(IsWindowVisible(form));
+    RECT rect;
+    ASSERT_TRUE(GetWindowRect(form, &rect));
+    EXPECT_EQ(rect.top, GetSystemMetrics(SM_CYSCREEN));
+    Sleep(500);
+    EXPECT_TRUE(process.Running());
+
+    PostMessageA(entry, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
+// Started minimized and not activated (start /min, a shortcut set to run
+// minimized): the window waits behind its taskbar entry and the run goes on.
+TEST_F(WindowTest, StartedMinimizedStillRuns) {
+    tree.File("old.log", DaysAgo(30));
+    tree.File("sub/old.log", DaysAgo(30));
+    tree.File("young.log", DaysAgo(0));
+    SnipwoodProcess process("7 " + tree.Path() + " *.log", SW_SHOWMINNOACTIVE);
+    ExpectEndsWithCodeZero(process);
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"sub/", "young.log"}));
+}
+
+TEST_F(WindowTest, RestoringAMinimizedStartShowsTheWindow) {
+    SnipwoodProcess process("7", SW_SHOWMINNOACTIVE);
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    HWND entry = process.WaitForWindow("Snipwood");
+    ASSERT_NE(entry, nullptr);
+    const DWORD start = GetTickCount();
+    while (!IsIconic(entry) && GetTickCount() - start < 10000)
+        Sleep(20);
+    EXPECT_TRUE(IsIconic(entry));
+    EXPECT_FALSE(IsWindowVisible(form));
+
+    SendMessageA(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(entry));
+    EXPECT_TRUE(IsWindowVisible(form));
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
+// The command line as the program gets it, split by its own grammar: the
+// age 12345 keeps the gate closed, so the window stays to be read.
+struct GrammarCase {
+    const char* arguments; // ROOT stands for the tree's folder
+    const char* folderLabel;
+    const char* fileListLabel;
+};
+
+class GrammarTest : public WindowTest, public ::testing::WithParamInterface<GrammarCase> {};
+
+std::string Substituted(std::string text, const std::string& root) {
+    for (auto at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT"))
+        text.replace(at, 4, root);
+    return text;
+}
+
+TEST_P(GrammarTest, LabelsShowWhatTheLineSays) {
+    const GrammarCase& test = GetParam();
+    const std::string root = tree.Path();
+    SnipwoodProcess process(Substituted(test.arguments, root));
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.labelFolder, nullptr);
+    EXPECT_EQ(WindowText(controls.labelFolder),
+              "Delete files in:   " + Substituted(test.folderLabel, root) + "   matching");
+    EXPECT_EQ(WindowText(controls.labelFileList), test.fileListLabel);
+    EXPECT_EQ(WindowText(controls.labelDays), "older than 12345 days");
+    EXPECT_FALSE(IsWindowEnabled(controls.buttonRun));
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RawLines, GrammarTest,
+    ::testing::Values(GrammarCase{"12345 ROOT *.log", "ROOT\\", "*.log"},
+                      GrammarCase{"  12345 \t ROOT\t\t*.log  ", "ROOT\\", "*.log"},
+                      GrammarCase{"\"\"12345 \"ROOT\"\\ *.l\"og\"", "ROOT\\", "*.log"},
+                      GrammarCase{"12345 \"ROOT\\\" \"a b.log\" c.log", "ROOT\\",
+                                  "\"a b.log\",c.log"},
+                      GrammarCase{"12345 ROOT -min *.log -EMPTY", "ROOT\\", "-min,*.log"},
+                      GrammarCase{"12345 ROOT *.log *.log \"*.tmp", "ROOT\\", "*.log,*.log,*.tmp"},
+                      GrammarCase{"12345 ROOT/ *.log", "ROOT/\\", "*.log"},
+                      GrammarCase{"12345 C: *.log", "C:\\", "*.log"},
+                      GrammarCase{"12345 ROOT\\A&B *.log", "ROOT\\A&B\\", "*.log"}));
+
+} // namespace
