@@ -185,7 +185,8 @@ std::vector<std::string> TempTree::List() const {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(FRoot, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        std::string rel = fs::relative(it->path(), FRoot).generic_string();
+        // Lexical: fs::relative would resolve links and name their targets.
+        std::string rel = it->path().lexically_relative(FRoot).generic_string();
         if (it->is_directory() && !it->is_symlink())
             rel += '/';
         result.push_back(rel);

@@ -1,0 +1,50 @@
+// CompareStringA: byte order, with ASCII letters folded to lower case when
+// asked to ignore case. It sorts lists of a million names, so it neither
+// allocates nor asks the locale anything.
+#include "errors.h"
+
+#include <cstring>
+
+namespace {
+
+struct FoldTable {
+    unsigned char lower[256];
+    constexpr FoldTable() : lower() {
+        for (int i = 0; i < 256; ++i)
+            lower[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i);
+    }
+};
+
+constexpr FoldTable Fold;
+
+int Result(int difference) {
+    return difference < 0 ? CSTR_LESS_THAN : (difference > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL);
+}
+
+} // namespace
+
+int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2, int length2) {
+    (void)locale;
+    if (length1 < -1 || length2 < -1 || (text1 == nullptr && length1 != 0) ||
+        (text2 == nullptr && length2 != 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const size_t size1 = length1 == -1 ? std::strlen(text1) : static_cast<size_t>(length1);
+    const size_t size2 = length2 == -1 ? std::strlen(text2) : static_cast<size_t>(length2);
+    const size_t common = size1 < size2 ? size1 : size2;
+    const auto* a = reinterpret_cast<const unsigned char*>(text1);
+    const auto* b = reinterpret_cast<const unsigned char*>(text2);
+    if ((flags & NORM_IGNORECASE) != 0) {
+        for (size_t i = 0; i < common; ++i) {
+            const int difference = Fold.lower[a[i]] - Fold.lower[b[i]];
+            if (difference != 0)
+                return Result(difference);
+        }
+    } else if (common != 0) {
+        const int difference = std::memcmp(a, b, common);
+        if (difference != 0)
+            return Result(difference);
+    }
+    return Result(size1 < size2 ? -1 : (size1 > size2 ? 1 : 0));
+}

@@ -1,0 +1,36 @@
+// Runs a whole directory search and keeps what it returned, so tests can
+// compare listings and attributes as plain values.
+#pragma once
+
+#include "win32.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platformtest {
+
+struct Found {
+    std::string name;
+    DWORD attributes = 0;
+    uint64_t size = 0;
+    uint64_t writeTicks = 0;
+    uint64_t accessTicks = 0;
+    std::string alternateName;
+};
+
+struct Listing {
+    bool opened = false;        // FindFirstFile* gave a handle
+    DWORD firstError = 0;       // GetLastError when it did not
+    DWORD endError = 0;         // GetLastError after the last FindNextFileA
+    std::vector<Found> entries; // in the order returned
+    std::vector<std::string> SortedNames() const;
+    const Found* Entry(const std::string& name) const;
+};
+
+Listing FindAll(const std::string& pattern);
+Listing FindAllEx(const std::string& pattern, FINDEX_INFO_LEVELS level, FINDEX_SEARCH_OPS op);
+
+uint64_t Ticks(const FILETIME& time);
+
+} // namespace platformtest

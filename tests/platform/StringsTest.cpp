@@ -1,0 +1,153 @@
+// CompareStringA as the sorted lists use it, and the ANSI code page.
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "posix/code_page.h"
+#include <clocale>
+#include <langinfo.h>
+#endif
+
+#include <string>
+
+namespace {
+
+struct CompareCase {
+    std::string first;
+    std::string second;
+    DWORD flags;
+    int expected;
+};
+
+void ExpectComparisons(const std::vector<CompareCase>& cases) {
+    for (const CompareCase& c : cases) {
+        EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, c.flags, c.first.data(),
+                                 static_cast<int>(c.first.size()), c.second.data(),
+                                 static_cast<int>(c.second.size())),
+                  c.expected)
+            << "'" << c.first << "' vs '" << c.second << "' flags " << c.flags;
+        // NUL-terminated, where the texts hold no NUL.
+        if (c.first.find('\0') == std::string::npos && c.second.find('\0') == std::string::npos) {
+            EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, c.flags, c.first.c_str(), -1,
+                                     c.second.c_str(), -1),
+                      c.expected)
+                << "'" << c.first << "' vs '" << c.second << "' with -1";
+        }
+    }
+}
+
+TEST(CompareString, OrdersLettersAndDigitsIgnoringCase) {
+    ExpectComparisons({
+        {"abc", "abc", NORM_IGNORECASE, CSTR_EQUAL},
+        {"ABC", "abc", NORM_IGNORECASE, CSTR_EQUAL},
+        {"Trace.LOG", "trace.log", NORM_IGNORECASE, CSTR_EQUAL},
+        {"abc", "abd", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"abd", "ABC", NORM_IGNORECASE, CSTR_GREATER_THAN},
+        {"a.txt", "B.txt", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"Z", "y", NORM_IGNORECASE, CSTR_GREATER_THAN},
+        {"ab", "abc", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"abc", "ab", NORM_IGNORECASE, CSTR_GREATER_THAN},
+        {"", "", NORM_IGNORECASE, CSTR_EQUAL},
+        {"", "a", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"file1", "file2", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"abc", "abc", 0, CSTR_EQUAL},
+        {"abc", "abd", 0, CSTR_LESS_THAN},
+    });
+}
+
+TEST(CompareString, TakesLengthsAsGiven) {
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "abcdef", 3, "ABC", -1),
+              CSTR_EQUAL);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "abc", -1, "abcdef", 4),
+              CSTR_LESS_THAN);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 0, "", 0), CSTR_EQUAL);
+}
+
+TEST(CompareString, RefusesBadArguments) {
+    SetLastError(0);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 3, "abc", 3), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", 3, nullptr, -1), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+#ifndef _WIN32
+TEST(CompareString, UsesByteOrderBeyondLetters) {
+    ExpectComparisons({
+        // Ignoring case folds to lower case: '_' (0x5F) sorts before every letter.
+        {"a_b", "aXb", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"a_b", "aXb", 0, CSTR_GREATER_THAN},
+        {"a", "A", 0, CSTR_GREATER_THAN},
+        {"Zeta", "alpha", 0, CSTR_LESS_THAN},
+        {"Zeta", "alpha", NORM_IGNORECASE, CSTR_GREATER_THAN},
+        {"a-b", "ab", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"\xE4", "\xC4", NORM_IGNORECASE, CSTR_GREATER_THAN}, // not folded
+        {"\x80", "a", 0, CSTR_GREATER_THAN},                  // bytes count unsigned
+        {"\x80", "a", NORM_IGNORECASE, CSTR_GREATER_THAN},
+        {"[", "a", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"[", "A", 0, CSTR_GREATER_THAN},
+        {std::string("a\0b", 3), std::string("a\0c", 3), 0, CSTR_LESS_THAN},
+        {std::string("a\0B", 3), std::string("a\0b", 3), NORM_IGNORECASE, CSTR_EQUAL},
+    });
+    SetLastError(0);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", -2, "abc", 3), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(CodePage, MapsCharsetNamesByTable) {
+    struct Case {
+        const char* charset;
+        UINT codePage;
+    };
+    const Case cases[] = {
+        {"UTF-8", 65001},
+        {"utf8", 65001},
+        {"ISO-8859-1", 28591},
+        {"ISO8859-1", 28591},
+        {"iso88591", 28591},
+        {"ISO-8859-15", 28605},
+        {"ISO-8859-2", 28592},
+        {"CP1252", 1252},
+        {"WINDOWS-1252", 1252},
+        {"windows-1251", 1251},
+        {"Shift_JIS", 932},
+        {"SJIS", 932},
+        {"GBK", 936},
+        {"GB2312", 936},
+        {"GB18030", 936},
+        {"BIG5", 950},
+        {"Big5-HKSCS", 950},
+        {"EUC-KR", 51949},
+        {"CP949", 949},
+        {"ANSI_X3.4-1968", 20127},
+        {"ASCII", 20127},
+        {"US-ASCII", 20127},
+        {"EUC-JP", 20932},
+        {"KOI8-R", 20866},
+        {"KOI8-U", 21866},
+        {"TIS-620", 874},
+        {"CP437", 437},
+        {"IBM850", 850},
+        {"", 20127},
+        {"no such charset", 20127},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(posix::CodePageForCharset(c.charset), c.codePage) << c.charset;
+}
+
+TEST(CodePage, ComesFromTheUserLocaleAndLeavesTheProcessLocaleAlone) {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const UINT codePage = GetACP();
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), before);
+    std::string charset = "ANSI_X3.4-1968";
+    if (std::setlocale(LC_CTYPE, "") != nullptr)
+        charset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, before.c_str());
+    EXPECT_EQ(codePage, posix::CodePageForCharset(charset)) << charset;
+    EXPECT_EQ(GetACP(), codePage);
+}
+#endif
+
+} // namespace
