@@ -47,8 +47,8 @@ std::string ExecutableFileName() {
 #endif
 }
 
-// The file name without its folder, cut at its first full stop, every
-// character after the first in lower case.
+} // namespace
+
 std::string TitleFromExecutable(const std::string& path) {
 #ifdef _WIN32
     const auto slash = path.find_last_of("\\/:");
@@ -63,8 +63,6 @@ std::string TitleFromExecutable(const std::string& path) {
         name[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[index])));
     return name;
 }
-
-} // namespace
 
 TApplication::TApplication(TComponent* AOwner)
     : TComponent(AOwner), FTitle(TitleFromExecutable(ExecutableFileName())) {}

@@ -301,6 +301,11 @@ class TScreen : public TComponent {
     TCursor FCursor = crDefault;
 };
 
+// The default application title for an executable at `path`: its file name
+// without the folder, cut at its first full stop, every character after the
+// first in lower case.
+std::string TitleFromExecutable(const std::string& path);
+
 // The two globals of the library; the program's start-up makes them and its
 // exit work frees them (see StartUp/ShutDown in WidgetSet.h).
 extern TApplication* Application;

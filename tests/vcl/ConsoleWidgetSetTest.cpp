@@ -1,0 +1,201 @@
+// The console widgetset's exact output: the header at show, list lines when
+// drawing resumes, a changed label at repaint, the idle close with its note,
+// and the two boxes.
+#include "vcl/console/ConsoleWidgetSet.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+const char* const Description = R"(object FormMain: TForm
+  object LabelFileList: TLabel
+    Left = 8
+    Top = 24
+    Caption = 'File list...'
+  end
+  object LabelFolder: TLabel
+    Left = 8
+    Top = 8
+    Caption = 'Folder...'
+  end
+  object LabelDays: TLabel
+    Left = 8
+    Top = 40
+    Caption = 'Days'
+  end
+  object LabelReport: TLabel
+    Left = 8
+    Top = 240
+    Caption = 'Report'
+  end
+  object ButtonClose: TButton
+    Top = 224
+    Caption = 'Close'
+  end
+  object ListBoxFileList: TListBox
+    Left = 8
+    Top = 56
+  end
+end
+)";
+
+std::string Contents(std::FILE* file) {
+    std::fflush(file);
+    std::rewind(file);
+    std::string text;
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    std::fseek(file, 0, SEEK_END);
+    return text;
+}
+
+class TConsoleForm : public vcl::TForm {
+  public:
+    explicit TConsoleForm(vcl::TComponent* owner) : vcl::TForm(owner) {
+        ReadDescription(Description);
+    }
+};
+
+class ConsoleWidgetSet : public testing::Test {
+  protected:
+    void SetUp() override {
+        out = std::tmpfile();
+        err = std::tmpfile();
+        vcl::SetWidgetSet(std::make_unique<vcl::ConsoleWidgetSet>(out, err));
+        vcl::StartUp();
+        TConsoleForm* mainForm = nullptr;
+        vcl::Application->CreateForm(mainForm);
+        form = mainForm;
+        report = static_cast<vcl::TLabel*>(form->FindComponent("LabelReport"));
+        folder = static_cast<vcl::TLabel*>(form->FindComponent("LabelFolder"));
+        box = static_cast<vcl::TListBox*>(form->FindComponent("ListBoxFileList"));
+    }
+    void TearDown() override {
+        vcl::ShutDown();
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        std::fclose(out);
+        std::fclose(err);
+    }
+
+    std::FILE* out = nullptr;
+    std::FILE* err = nullptr;
+    vcl::TForm* form = nullptr;
+    vcl::TLabel* report = nullptr;
+    vcl::TLabel* folder = nullptr;
+    vcl::TListBox* box = nullptr;
+};
+
+TEST_F(ConsoleWidgetSet, NothingIsDrawnBeforeTheFormIsShown) {
+    folder->SetCaption("Delete files in:   /srv/   matching");
+    box->Items()->Add("early");
+    UpdateWindow(form->WindowHandle());
+    EXPECT_EQ(Contents(out), "");
+}
+
+TEST_F(ConsoleWidgetSet, ShowingDrawsTheLabelsAboveTheListTopToBottom) {
+    folder->SetCaption("Delete files in:   /srv/a&&b/   matching");
+    form->Show();
+    EXPECT_EQ(Contents(out), "Delete files in:   /srv/a&b/   matching\nFile list...\nDays\n");
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, ListLinesAppearWhenDrawingResumes) {
+    form->Show();
+    box->Items()->BeginUpdate();
+    box->Items()->Add("/srv/a.log");
+    box->Items()->Add("/srv/b.log");
+    UpdateWindow(form->WindowHandle()); // suspended: not drawn yet
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
+    box->Items()->EndUpdate();
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/a.log\n/srv/b.log\n");
+    UpdateWindow(form->WindowHandle()); // each line once
+    box->Items()->BeginUpdate();
+    box->Items()->EndUpdate();
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/a.log\n/srv/b.log\n");
+}
+
+TEST_F(ConsoleWidgetSet, LinesAddedWhileDrawingAppearAtRepaint) {
+    form->Show();
+    box->Items()->Add("/srv/c.log");
+    UpdateWindow(form->WindowHandle());
+    UpdateWindow(form->WindowHandle());
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/c.log\n");
+}
+
+TEST_F(ConsoleWidgetSet, ChangedLabelAppearsAtRepaint) {
+    form->Show();
+    report->SetCaption("2 files deleted");
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
+    UpdateWindow(form->WindowHandle());
+    UpdateWindow(form->WindowHandle());
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n2 files deleted\n");
+}
+
+TEST_F(ConsoleWidgetSet, IdleClosesTheShownMainFormWithItsNote) {
+    form->SetUnattendedCloseNote("Nothing was run.");
+    vcl::Application->Run();
+    EXPECT_TRUE(vcl::Application->Terminated());
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
+    EXPECT_EQ(Contents(err), "Nothing was run.\n");
+}
+
+TEST_F(ConsoleWidgetSet, IdleCloseWithoutANoteWritesNothingToStandardError) {
+    vcl::Application->Run();
+    EXPECT_TRUE(vcl::Application->Terminated());
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, NoFormShownIdleEndsTheLoop) {
+    form->SetUnattendedCloseNote("not shown, not written");
+    vcl::Application->SetShowMainForm(false);
+    vcl::Application->Run();
+    EXPECT_TRUE(vcl::Application->Terminated());
+    EXPECT_EQ(Contents(out), "");
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, ATimedRunDrawsHeaderListAndReportInOrder) {
+    vcl::TTimer timer(nullptr);
+    timer.SetInterval(20);
+    timer.OnTimer = [&](vcl::TObject*) {
+        timer.SetEnabled(false);
+        box->Items()->BeginUpdate();
+        for (int index = 1; index <= 3; ++index)
+            box->Items()->Add("/srv/f" + std::to_string(index) + ".log");
+        box->Items()->EndUpdate();
+        report->SetCaption("3 files deleted");
+        UpdateWindow(form->WindowHandle());
+        form->Close();
+    };
+    timer.SetEnabled(true);
+    vcl::Application->Run();
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/f1.log\n/srv/f2.log\n"
+                             "/srv/f3.log\n3 files deleted\n");
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, MessageBoxWritesCaptionThenTextToStandardOutput) {
+    vcl::Application->SetTitle("Snipwood - parameters are missing!");
+    vcl::Application->MessageBox("line one\r\n\r\n   line three");
+    EXPECT_EQ(Contents(out), "Snipwood - parameters are missing!\nline one\n\n   line three\n");
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, ErrorBoxWritesTheMessageToStandardError) {
+    vcl::Application->ShowException(vcl::EConvertError("Invalid argument to date encode"));
+    EXPECT_EQ(Contents(err), "Invalid argument to date encode\n");
+    EXPECT_EQ(Contents(out), "");
+}
+
+TEST_F(ConsoleWidgetSet, NominalScreen) {
+    EXPECT_EQ(vcl::Screen->Width(), 1024);
+    EXPECT_EQ(vcl::Screen->Height(), 768);
+}
+
+} // namespace

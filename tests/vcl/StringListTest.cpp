@@ -1,0 +1,197 @@
+// The string list: plain and sorted, the duplicate rules, the tie-break on
+// letter case, and bulk adding that must equal one add after another.
+#include "vcl/Classes.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+using Items = std::vector<std::string>;
+
+Items TextsOf(const vcl::TStringList& list) {
+    Items items;
+    for (int index = 0; index < list.Count(); ++index)
+        items.push_back(list.Strings(index));
+    return items;
+}
+
+TEST(StringList, UnsortedKeepsAddOrderAndDuplicates) {
+    vcl::TStringList list;
+    EXPECT_EQ(list.Add("b"), 0);
+    EXPECT_EQ(list.Add("a"), 1);
+    EXPECT_EQ(list.Add("B"), 2);
+    EXPECT_EQ(list.Add("b"), 3);
+    EXPECT_EQ(TextsOf(list), (Items{"b", "a", "B", "b"}));
+    EXPECT_EQ(list.IndexOf("A"), 1);
+    EXPECT_EQ(list.IndexOf("c"), -1);
+}
+
+TEST(StringList, SortedOrdersIgnoringCase) {
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.Add("C.txt");
+    list.Add("a.txt");
+    list.Add("B.txt");
+    list.Add("_x");
+    EXPECT_EQ(TextsOf(list), (Items{"_x", "a.txt", "B.txt", "C.txt"}));
+    EXPECT_EQ(list.IndexOf("b.TXT"), 2);
+    EXPECT_EQ(list.IndexOf("d.txt"), -1);
+}
+
+TEST(StringList, AddReturnsTheSortedPlace) {
+    vcl::TStringList list;
+    list.SetSorted(true);
+    EXPECT_EQ(list.Add("m"), 0);
+    EXPECT_EQ(list.Add("z"), 1);
+    EXPECT_EQ(list.Add("a"), 0);
+    EXPECT_EQ(list.Add("n"), 2);
+    EXPECT_EQ(list.Add("Z"), 3); // the listed duplicate's place
+}
+
+TEST(StringList, DuplicateKeepsFirstTextAndTakesLastValue) {
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.Add("Trace.log", 1);
+    list.Add("other", 5);
+    list.Add("TRACE.LOG", 2);
+    list.Add("trace.log", 3);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Strings(1), "Trace.log");
+    EXPECT_EQ(list.Values(1), 3);
+    EXPECT_EQ(list.Values(0), 5);
+}
+
+TEST(StringList, CaseTieBreakKeepsNamesThatDifferInCase) {
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.SetCaseTieBreak(true);
+    list.Add("b.txt", 1);
+    list.Add("a.txt", 2);
+    list.Add("A.txt", 3);
+    list.Add("a.txt", 4);
+    EXPECT_EQ(TextsOf(list), (Items{"A.txt", "a.txt", "b.txt"}));
+    EXPECT_EQ(list.Values(0), 3);
+    EXPECT_EQ(list.Values(1), 4);
+    EXPECT_EQ(list.IndexOf("a.txt"), 1);
+    EXPECT_EQ(list.IndexOf("A.TXT"), -1);
+}
+
+TEST(StringList, DupAcceptKeepsEqualItemsInAddOrder) {
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(vcl::TDuplicates::dupAccept);
+    list.Add("b", 1);
+    list.Add("B", 2);
+    list.Add("a", 3);
+    list.Add("b", 4);
+    EXPECT_EQ(TextsOf(list), (Items{"a", "b", "B", "b"}));
+    EXPECT_EQ(list.Values(3), 4);
+}
+
+TEST(StringList, DupErrorRaises) {
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(vcl::TDuplicates::dupError);
+    list.Add("a");
+    EXPECT_THROW(list.Add("A"), vcl::Exception);
+    EXPECT_EQ(list.Count(), 1);
+}
+
+TEST(StringList, SortingAnUnsortedListIsStableAndDropsDuplicates) {
+    vcl::TStringList list;
+    list.Add("b", 1);
+    list.Add("A", 2);
+    list.Add("B", 3);
+    list.Add("a", 4);
+    list.SetSorted(true);
+    EXPECT_EQ(TextsOf(list), (Items{"A", "b"}));
+    EXPECT_EQ(list.Values(0), 4);
+    EXPECT_EQ(list.Values(1), 3);
+}
+
+TEST(StringList, DeleteAndClear) {
+    vcl::TStringList list;
+    list.Add("a");
+    list.Add("b");
+    list.Delete(0);
+    EXPECT_EQ(TextsOf(list), (Items{"b"}));
+    EXPECT_THROW(list.Delete(1), vcl::Exception);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+}
+
+// A randomized list with many caseless and exact duplicates.
+std::vector<vcl::TStringList::Item> RandomItems(std::mt19937& random, int count) {
+    const std::string letters = "abAB._";
+    std::vector<vcl::TStringList::Item> items;
+    for (int index = 0; index < count; ++index) {
+        std::string text;
+        const int length = std::uniform_int_distribution<int>(0, 4)(random);
+        for (int i = 0; i < length; ++i)
+            text +=
+                letters[std::uniform_int_distribution<std::size_t>(0, letters.size() - 1)(random)];
+        items.push_back({text, static_cast<int64_t>(index)});
+    }
+    return items;
+}
+
+struct BulkCase {
+    bool sorted;
+    bool tieBreak;
+    vcl::TDuplicates duplicates;
+};
+
+class AddAllEqualsSequentialAdd : public testing::TestWithParam<BulkCase> {};
+
+TEST_P(AddAllEqualsSequentialAdd, OnARandomizedList) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 20; ++round) {
+        const auto before = RandomItems(random, 30);
+        const auto items = RandomItems(random, 500);
+        vcl::TStringList sequential, bulk;
+        for (vcl::TStringList* list : {&sequential, &bulk}) {
+            list->SetSorted(GetParam().sorted);
+            list->SetCaseTieBreak(GetParam().tieBreak);
+            list->SetDuplicates(GetParam().duplicates);
+            for (const auto& item : before)
+                list->Add(item.text, item.value);
+        }
+        for (const auto& item : items)
+            sequential.Add(item.text, item.value);
+        bulk.AddAll(items);
+        ASSERT_EQ(bulk.Count(), sequential.Count());
+        for (int index = 0; index < bulk.Count(); ++index) {
+            ASSERT_EQ(bulk.Strings(index), sequential.Strings(index)) << index;
+            ASSERT_EQ(bulk.Values(index), sequential.Values(index)) << index;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, AddAllEqualsSequentialAdd,
+                         testing::Values(BulkCase{true, false, vcl::TDuplicates::dupIgnore},
+                                         BulkCase{true, true, vcl::TDuplicates::dupIgnore},
+                                         BulkCase{true, false, vcl::TDuplicates::dupAccept},
+                                         BulkCase{true, true, vcl::TDuplicates::dupAccept},
+                                         BulkCase{false, false, vcl::TDuplicates::dupIgnore}));
+
+TEST(StringList, AddAllOfALargeFolderGivesSortedDistinctNames) {
+    std::vector<vcl::TStringList::Item> items;
+    const int count = 200000;
+    for (int index = count - 1; index >= 0; --index)
+        items.push_back({"/srv/f" + std::to_string(index) + ".log", index});
+    items.push_back({"/SRV/F7.LOG", -1});
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.AddAll(std::move(items));
+    ASSERT_EQ(list.Count(), count);
+    for (int index = 1; index < list.Count(); ++index)
+        ASSERT_LT(list.CompareTexts(list.Strings(index - 1), list.Strings(index)), 0);
+    const int seven = list.IndexOf("/srv/f7.log");
+    ASSERT_GE(seven, 0);
+    EXPECT_EQ(list.Strings(seven), "/srv/f7.log");
+    EXPECT_EQ(list.Values(seven), -1);
+}
+
+} // namespace
