@@ -33,6 +33,7 @@ class FormWindow : public Fl_Double_Window {
     TForm* Form() const { return FForm; }
     // Whether the toolkit may choose the place (the window manager does).
     void SetPlacedBySystem(bool bySystem) { force_position(bySystem ? 0 : 1); }
+    bool PlacedBySystem() const { return force_position() == 0; }
 
   private:
     TForm* FForm;

@@ -202,6 +202,8 @@ void FltkWidgetSet::CreateForm(TForm* form) {
     window->copy_label(form->Caption().c_str());
     window->color(ToolkitColor(form->Color()));
     window->callback(&FltkWidgetSet::CloseBoxCallback, form);
+    if (Application != nullptr && !Application->Title().empty())
+        window->xclass(Application->Title().c_str());
     // poDefault: the window manager chooses the place until the program
     // moves the window itself.
     window->SetPlacedBySystem(form->Position() == TPosition::poDefault);
@@ -440,6 +442,10 @@ void FltkWidgetSet::ShowForm(TForm* form) {
         window->iconize(); // shows it as an icon when it is not shown yet
     else
         window->show();
+    // FLTK pulls a new window onto the screen; a window the program placed
+    // goes exactly there, below the screen too.
+    if (!window->PlacedBySystem())
+        XMoveWindow(fl_display, fl_xid(window), window->x(), window->y());
     const TBorderIcons icons = form->BorderIcons();
     fltk::SetDialogFrameHints(
         fl_xid(window), form->BorderStyle() == TBorderStyle::bsDialog,

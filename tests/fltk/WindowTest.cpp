@@ -1,0 +1,344 @@
+// The real program on a private X server, seen from outside: the window
+// with its caption, size, place and frame hints; the run that deletes the
+// old files and closes the window by itself; the closed gate that leaves
+// the window to the user; the minimized start; the usage message alone.
+#include "ProgramRun.h"
+#include "XSession.h"
+#include "XvfbServer.h"
+
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+using namespace fltktest;
+using testsupport::FileTicks;
+using testsupport::NowTicks;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string Caption = "Snipwood - from Brannock, Ostholm";
+const std::string UsageTitle = "Snipwood - parameters are missing!";
+constexpr int ClientWidth = 547, ClientHeight = 261;
+constexpr int ScreenWidth = 1024, ScreenHeight = 768;
+// Button centres in client coordinates: Close at 464,224 73x25, Run at 464,192.
+constexpr int CloseX = 500, CloseY = 236, RunX = 500, RunY = 204;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void Pause(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool IsDark(uint32_t pixel) {
+    return ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
+}
+
+class WindowTest : public ::testing::Test {
+  protected:
+    XvfbServer server{ScreenWidth, ScreenHeight};
+    XSession x{server.Display()};
+    testsupport::TempTree tree;
+    const int64_t OldTicks = FileTicks(2020, 1, 1);
+
+    std::unique_ptr<ProgramRun> Start(const std::vector<std::string>& arguments) {
+        return std::make_unique<ProgramRun>(SNIPWOOD_EXE, arguments, server.Display());
+    }
+
+    WindowId MainWindow() {
+        const WindowId window = x.WaitForWindow(Caption, 30);
+        EXPECT_NE(window, 0u) << "the main window did not appear";
+        return window;
+    }
+
+    void Click(WindowId window, int left, int top) {
+        ASSERT_EQ(RunTool(server.Display(), "xdotool mousemove --window " + std::to_string(window) +
+                                                " " + std::to_string(left) + " " +
+                                                std::to_string(top) + " click 1"),
+                  0);
+    }
+
+    void Key(WindowId window, const std::string& key) {
+        ASSERT_EQ(RunTool(server.Display(),
+                          "xdotool windowfocus --sync " + std::to_string(window) + " key " + key),
+                  0);
+    }
+
+    // Waits until the window is gone (destroyed or unmapped).
+    bool WaitUntilGone(WindowId window, double seconds) {
+        const auto start = Clock::now();
+        while (SecondsSince(start) < seconds) {
+            if (!x.Exists(window) || !x.Geometry(window).viewable)
+                return true;
+            Pause(10);
+        }
+        return false;
+    }
+
+    bool WaitUntilDeleted(const std::vector<std::string>& paths, double seconds) {
+        const auto start = Clock::now();
+        while (SecondsSince(start) < seconds) {
+            if (std::none_of(paths.begin(), paths.end(),
+                             [this](const std::string& path) { return tree.Exists(path); }))
+                return true;
+            Pause(10);
+        }
+        return false;
+    }
+
+    void ExpectEndsWithZero(ProgramRun& run, double seconds = 15) {
+        ASSERT_TRUE(run.WaitForExit(seconds)) << "still running; output:\n" << run.Output();
+        EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+    }
+};
+
+TEST_F(WindowTest, ShowsTheFixedDialogWindowCentredWithItsCaption) {
+    auto run = Start({"7", tree.Path()});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+
+    EXPECT_EQ(x.Name(window), Caption);
+    const WindowGeometry geometry = x.Geometry(window);
+    EXPECT_EQ(geometry.width, ClientWidth);
+    EXPECT_EQ(geometry.height, ClientHeight);
+    EXPECT_EQ(geometry.x, (ScreenWidth - ClientWidth) / 2);
+    EXPECT_EQ(geometry.y, (ScreenHeight - ClientHeight) / 2);
+    EXPECT_TRUE(geometry.viewable);
+    EXPECT_FALSE(x.InitialStateIconic(window));
+
+    // The user cannot resize it: smallest and largest size are the client size.
+    const SizeHints hints = x.NormalHints(window);
+    EXPECT_TRUE(hints.hasMin && hints.hasMax);
+    EXPECT_EQ(hints.minWidth, ClientWidth);
+    EXPECT_EQ(hints.maxWidth, ClientWidth);
+    EXPECT_EQ(hints.minHeight, ClientHeight);
+    EXPECT_EQ(hints.maxHeight, ClientHeight);
+
+    // A dialog with a close box and neither a minimize nor a maximize box.
+    EXPECT_EQ(x.AtomList(window, "_NET_WM_WINDOW_TYPE"),
+              std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+    const std::vector<std::string> protocols = x.AtomList(window, "WM_PROTOCOLS");
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
+    const std::vector<long> motif = x.Numbers(window, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    constexpr long FuncResize = 2, FuncMinimize = 8, FuncMaximize = 16, FuncClose = 32;
+    constexpr long DecorMinimize = 32, DecorMaximize = 64;
+    EXPECT_NE(motif[1] & FuncClose, 0);
+    EXPECT_EQ(motif[1] & (FuncResize | FuncMinimize | FuncMaximize), 0);
+    EXPECT_EQ(motif[2] & (DecorMinimize | DecorMaximize), 0);
+
+    x.SendCloseRequest(window);
+    ExpectEndsWithZero(*run);
+}
+
+enum class CloseWay { CloseBox, CloseButtonClick, SpaceOnFirstFocus, TabTabSpace };
+
+struct CloseCase {
+    const char* name;
+    CloseWay way;
+};
+
+void PrintTo(const CloseCase& closeCase, std::ostream* out) {
+    *out << closeCase.name;
+}
+
+class ClosedGateTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosedGateTest, WindowStaysUntilTheUserClosesIt) {
+    tree.File("old.log", OldTicks);
+    // No usable age: the gate stays closed, nothing runs.
+    auto run = Start({"seven", tree.Path(), "*.log"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+
+    Pause(1200);
+    EXPECT_TRUE(run->Running());
+    EXPECT_TRUE(x.Exists(window));
+    EXPECT_TRUE(tree.Exists("old.log"));
+
+    switch (GetParam().way) {
+    case CloseWay::CloseBox:
+        x.SendCloseRequest(window);
+        break;
+    case CloseWay::CloseButtonClick:
+        Click(window, CloseX, CloseY);
+        break;
+    case CloseWay::SpaceOnFirstFocus:
+        // Close comes first in the tab order, so it has the focus.
+        Key(window, "space");
+        break;
+    case CloseWay::TabTabSpace:
+        // Close, the list, then past the disabled Run back to Close.
+        Key(window, "Tab");
+        Key(window, "space");
+        Pause(300);
+        EXPECT_TRUE(run->Running()) << "space on the list box closed the window";
+        Key(window, "Tab");
+        Key(window, "space");
+        break;
+    }
+    ExpectEndsWithZero(*run);
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ClosedGateTest,
+                         ::testing::Values(CloseCase{"CloseBox", CloseWay::CloseBox},
+                                           CloseCase{"CloseButton", CloseWay::CloseButtonClick},
+                                           CloseCase{"SpaceOnFirstFocus",
+                                                     CloseWay::SpaceOnFirstFocus},
+                                           CloseCase{"TabToCloseAgain", CloseWay::TabTabSpace}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, DisabledRunButtonIgnoresClicks) {
+    tree.File("old.log", OldTicks);
+    auto run = Start({"seven", tree.Path(), "*.log"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+    Pause(300);
+    Click(window, RunX, RunY);
+    Pause(1000);
+    EXPECT_TRUE(run->Running());
+    EXPECT_TRUE(tree.Exists("old.log"));
+    x.SendCloseRequest(window);
+    ExpectEndsWithZero(*run);
+}
+
+TEST_F(WindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
+    auto run = Start({"7", tree.Path(), "-MIN"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+    // Without a window manager nothing turns the iconic request into an
+    // icon, so what can be seen is the request and the place below the screen.
+    EXPECT_TRUE(x.InitialStateIconic(window));
+    const WindowGeometry geometry = x.Geometry(window);
+    EXPECT_EQ(geometry.y, ScreenHeight);
+    EXPECT_EQ(geometry.x, 215) << "the left edge stays where it was";
+    EXPECT_EQ(geometry.width, ClientWidth);
+    EXPECT_EQ(geometry.height, ClientHeight);
+
+    Pause(1000);
+    EXPECT_TRUE(run->Running());
+    x.SendCloseRequest(window);
+    ExpectEndsWithZero(*run);
+}
+
+TEST_F(WindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheReport) {
+    std::vector<std::string> old;
+    for (int index = 1; index <= 6; ++index) {
+        old.push_back("trace" + std::to_string(index) + ".log");
+        old.push_back("sub/deep/part" + std::to_string(index) + ".log");
+    }
+    for (const std::string& path : old)
+        tree.File(path, OldTicks);
+    tree.File("young.log", NowTicks());
+    tree.File("old.txt", OldTicks);
+
+    auto run = Start({"7", tree.Path(), "*.log"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitUntilDeleted(old, 30)) << run->Output();
+    const auto deleted = Clock::now();
+
+    // Inside the pause: the finished list and the report line are painted.
+    Pause(500);
+    ASSERT_TRUE(x.Exists(window));
+    const std::string shot = std::string(FLTK_TEST_OUTPUT_DIR) + "/finished-window.png";
+    EXPECT_EQ(RunTool(server.Display(), "import -window " + std::to_string(window) + " " + shot),
+              0);
+    // The list shows its lines (dark text on the white box) ...
+    const std::vector<uint32_t> list = x.Pixels(window, 10, 58, 437, 173);
+    EXPECT_GT(std::count_if(list.begin(), list.end(), IsDark), 100);
+    // ... and the report line is longer than the design-time "Report".
+    const std::vector<uint32_t> report = x.Pixels(window, 8, 240, 300, 13);
+    int rightmost = -1;
+    for (std::size_t index = 0; index < report.size(); ++index)
+        if (IsDark(report[index]))
+            rightmost = std::max(rightmost, static_cast<int>(index % 300));
+    EXPECT_GT(rightmost, 60) << "the report line is not on the screen";
+
+    ASSERT_TRUE(WaitUntilGone(window, 15));
+    const double shownAfterRun = SecondsSince(deleted);
+    EXPECT_GE(shownAfterRun, 1.8);
+    EXPECT_LE(shownAfterRun, 8.0);
+    ExpectEndsWithZero(*run);
+    EXPECT_TRUE(tree.Exists("young.log"));
+    EXPECT_TRUE(tree.Exists("old.txt"));
+}
+
+TEST_F(WindowTest, MinimizedRunClosesRightAfterTheReport) {
+    tree.File("a.log", OldTicks);
+    tree.File("sub/b.log", OldTicks);
+    auto run = Start({"7", tree.Path(), "*.log", "-MIN"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(x.InitialStateIconic(window));
+    ASSERT_TRUE(WaitUntilDeleted({"a.log", "sub/b.log"}, 30)) << run->Output();
+    const auto deleted = Clock::now();
+    ASSERT_TRUE(WaitUntilGone(window, 15));
+    EXPECT_LT(SecondsSince(deleted), 1.5) << "the window waited as if not minimized";
+    ExpectEndsWithZero(*run);
+}
+
+enum class DismissWay { EnterKey, ClickOk, CloseBox };
+
+struct DismissCase {
+    const char* name;
+    DismissWay way;
+};
+
+void PrintTo(const DismissCase& dismissCase, std::ostream* out) {
+    *out << dismissCase.name;
+}
+
+class UsageMessageTest : public WindowTest, public ::testing::WithParamInterface<DismissCase> {};
+
+TEST_P(UsageMessageTest, OnlyTheMessageBoxAppears) {
+    auto run = Start({});
+    const WindowId box = x.WaitForWindow(UsageTitle, 30);
+    ASSERT_NE(box, 0u) << run->Output();
+    EXPECT_TRUE(x.FindByName(Caption).empty()) << "the main window appeared";
+
+    const WindowGeometry geometry = x.Geometry(box);
+    EXPECT_TRUE(geometry.viewable);
+    EXPECT_EQ(geometry.x, (ScreenWidth - geometry.width) / 2);
+    EXPECT_EQ(geometry.y, (ScreenHeight - geometry.height) / 2);
+    EXPECT_EQ(x.AtomList(box, "_NET_WM_WINDOW_TYPE"),
+              std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
+
+    // Modal: it stays until it is dismissed.
+    Pause(800);
+    EXPECT_TRUE(run->Running());
+    switch (GetParam().way) {
+    case DismissWay::EnterKey:
+        Key(box, "Return");
+        break;
+    case DismissWay::ClickOk:
+        // The OK button sits centred at the bottom, 12 pixels up.
+        Click(box, geometry.width / 2, geometry.height - 12 - 11);
+        break;
+    case DismissWay::CloseBox:
+        x.SendCloseRequest(box);
+        break;
+    }
+    const auto start = Clock::now();
+    while (run->Running() && SecondsSince(start) < 15) {
+        EXPECT_TRUE(x.FindByName(Caption).empty()) << "the main window appeared";
+        Pause(20);
+    }
+    ExpectEndsWithZero(*run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UsageMessageTest,
+                         ::testing::Values(DismissCase{"EnterKey", DismissWay::EnterKey},
+                                           DismissCase{"ClickOk", DismissWay::ClickOk},
+                                           DismissCase{"CloseBox", DismissWay::CloseBox}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
