@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsSeparator(unsigned char c) { return c >= 1 && c <= 32; }
+bool IsSeparator(unsigned char c) {
+    return c >= 1 && c <= 32;
+}
 
 bool UseTestLine = false;
 std::string TestLine;

@@ -166,7 +166,9 @@ void TFormMain::FormShow(vcl::TObject*) {
     }
 }
 
-void TFormMain::ButtonCloseClick(vcl::TObject*) { Close(); }
+void TFormMain::ButtonCloseClick(vcl::TObject*) {
+    Close();
+}
 
 void TFormMain::TimerRunTimer(vcl::TObject*) {
     TimerRun->SetEnabled(false);

@@ -35,7 +35,9 @@ class SearchHandle {
     HANDLE FHandle;
 };
 
-bool IsDotEntry(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
+bool IsDotEntry(const char* name) {
+    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+}
 
 // Lists folder + pattern and passes every entry to `take`.
 template <class Take> void ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
@@ -86,7 +88,9 @@ TTreeScanner::TTreeScanner(vcl::TComponent* AOwner)
     FMaskList->SetDuplicates(vcl::TDuplicates::dupIgnore);
 }
 
-TTreeScanner::~TTreeScanner() { delete FMaskList; }
+TTreeScanner::~TTreeScanner() {
+    delete FMaskList;
+}
 
 std::string TTreeScanner::FileMask() const {
     return FMaskList->Count() == 0 ? std::string() : FMaskList->Strings(0);
@@ -99,7 +103,9 @@ void TTreeScanner::SetFileMask(const std::string& mask) {
     FMaskList->Add(mask);
 }
 
-std::string TTreeScanner::FileMaskCommaText() const { return FMaskList->CommaText(); }
+std::string TTreeScanner::FileMaskCommaText() const {
+    return FMaskList->CommaText();
+}
 
 void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
     if (FSearchInProgress)
@@ -234,6 +240,8 @@ vcl::TNotifyEvent* TTreeScanner::EventSlot(const std::string& name) {
     return vcl::TComponent::EventSlot(name);
 }
 
-void TreeScanStartUp() { vcl::RegisterComponentClass<TTreeScanner>("TTreeScanner"); }
+void TreeScanStartUp() {
+    vcl::RegisterComponentClass<TTreeScanner>("TTreeScanner");
+}
 
 void TreeScanShutDown() {}

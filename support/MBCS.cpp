@@ -21,4 +21,6 @@ void MBCSStartUp() {
     DegreeSign = DegreeSignForCodePage(GetACP());
 }
 
-void MBCSShutDown() { DegreeSign.clear(); }
+void MBCSShutDown() {
+    DegreeSign.clear();
+}

@@ -12,7 +12,9 @@ const TUtilsPlatform TheDefaultPlatform = {
     ::GetTickCount, ::PeekMessageA, ::LoadLibraryA, ::GetProcAddress, ::FreeLibrary,
 };
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int MonthLength(int year, int month) {
     static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -49,7 +51,9 @@ TDwmEnableComposition DwmEnableCompositionProc = nullptr;
 TDwmIsCompositionEnabled DwmIsCompositionEnabledProc = nullptr;
 TUtilsPlatform UtilsPlatform = TheDefaultPlatform;
 
-const TUtilsPlatform& DefaultUtilsPlatform() { return TheDefaultPlatform; }
+const TUtilsPlatform& DefaultUtilsPlatform() {
+    return TheDefaultPlatform;
+}
 
 TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time) {
     const int year = time.wYear, month = time.wMonth, day = time.wDay;
@@ -64,10 +68,9 @@ TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time) {
 
     if (time.wHour > 23 || time.wMinute > 59 || time.wSecond > 59 || time.wMilliseconds > 999)
         throw vcl::EConvertError("Invalid argument to time encode");
-    const double fraction =
-        (time.wHour * 3600000.0 + time.wMinute * 60000.0 + time.wSecond * 1000.0 +
-         time.wMilliseconds) /
-        86400000.0;
+    const double fraction = (time.wHour * 3600000.0 + time.wMinute * 60000.0 +
+                             time.wSecond * 1000.0 + time.wMilliseconds) /
+                            86400000.0;
 
     const double days = static_cast<double>(dayCount);
     return days >= 0 ? days + fraction : days - fraction;

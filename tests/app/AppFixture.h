@@ -25,15 +25,15 @@ struct TFormMainInspector {
 class RecordingWidgetSet : public vcl::TWidgetSet {
   public:
     const char* Name() const override { return "recording"; }
+    // Controls need a handle before the library passes anything on to them.
+    void CreateControl(vcl::TControl* control) override { control->SetHandle(control); }
     void MessageBox(const std::string& caption, const std::string& text) override {
         messageBoxes.push_back(caption + "|" + text);
     }
     void ErrorBox(const std::string& caption, const std::string& text) override {
         errorBoxes.push_back(caption + "|" + text);
     }
-    void ListBoxSetRedraw(vcl::TListBox*, bool redraw) override {
-        redraws.push_back(redraw);
-    }
+    void ListBoxSetRedraw(vcl::TListBox*, bool redraw) override { redraws.push_back(redraw); }
     void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
     void Minimize() override { ++minimized; }
 

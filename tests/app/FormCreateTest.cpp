@@ -110,8 +110,8 @@ TEST_F(FormCreate, LabelsGateAndPosition) {
         EXPECT_EQ(form->LabelFileList->Caption(), c.expected.fileList);
         EXPECT_EQ(form->LabelReport->Caption(), "Report");
         EXPECT_EQ(form->ButtonRun->Enabled(), c.expected.gate);
-        EXPECT_EQ(form->Position(), c.expected.centred ? vcl::TPosition::poScreenCenter
-                                                       : vcl::TPosition::poDefault);
+        EXPECT_EQ(form->Position(),
+                  c.expected.centred ? vcl::TPosition::poScreenCenter : vcl::TPosition::poDefault);
         EXPECT_TRUE(form->DesktopFont());
         vcl::TObject::Free(form);
     }

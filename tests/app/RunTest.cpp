@@ -5,14 +5,22 @@
 #include "TempTree.h"
 #include "Utils.h"
 
+#include <filesystem>
+
 using testsupport::FileTicks;
 using testsupport::TempTree;
 
 namespace {
 
+std::string TreeBase() {
+    // Where file times before 1901 and after 9999 can be set, when there is such a place.
+    const std::string wide = testsupport::WideTimeRangeBase();
+    return wide.empty() ? std::filesystem::temp_directory_path().string() : wide;
+}
+
 class Run : public AppTest {
   protected:
-    TempTree tree;
+    TempTree tree{TreeBase()};
 
     // A window set to delete every matching file written before tomorrow.
     TFormMain* Window(const std::string& masks = "*.log") {
@@ -45,7 +53,7 @@ TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
     TFormMain* form = Window();
     BeforeEachFile(form, [&](const std::string& path) {
         if (path == tree.Path("a.log")) {
-            std::remove(tree.Path("c.log").c_str()); // vanishes after the listing
+            std::remove(tree.Path("c.log").c_str());   // vanishes after the listing
             tree.File("d.log", FileTicks(2001, 1, 1)); // appears after it
         }
     });
@@ -102,10 +110,12 @@ TEST_F(Run, ARefusedListLineStillCountsTheDeletion) {
 }
 
 TEST_F(Run, TimesAtTheEdgesOfTheCalendar) {
-    tree.File("zero.log", FileTicks(1899, 12, 30));      // reads as 0: left alone
-    tree.File("before.log", FileTicks(1850, 6, 1, 12));  // negative: compared as usual
-    tree.File("future.log", FileTicks(10000, 1, 1));     // no date: left alone
-    tree.File("after.log", FileTicks(2001, 1, 1));       // the run goes on past it
+    if (testsupport::WideTimeRangeBase().empty())
+        GTEST_SKIP() << "no file system here keeps times before 1901";
+    tree.File("zero.log", FileTicks(1899, 12, 30));     // reads as 0: left alone
+    tree.File("before.log", FileTicks(1850, 6, 1, 12)); // negative: compared as usual
+    tree.File("future.log", FileTicks(10000, 1, 1));    // no date: left alone
+    tree.File("after.log", FileTicks(2001, 1, 1));      // the run goes on past it
     TFormMain* form = Window();
     form->TimerRunTimer(nullptr);
     EXPECT_EQ(tree.List(), (std::vector<std::string>{"future.log", "zero.log"}));
@@ -141,7 +151,9 @@ namespace {
 
 DWORD FakeTick = 0;
 int Peeks = 0;
-DWORD WINAPI FakeTickCount() { return FakeTick; }
+DWORD WINAPI FakeTickCount() {
+    return FakeTick;
+}
 BOOL WINAPI CountingPeek(LPMSG, HWND, UINT, UINT, UINT) {
     ++Peeks;
     return FALSE;
@@ -159,9 +171,9 @@ TEST_F(Run, KeepAlivePeeksAtMostOncePer1500Milliseconds) {
         DWORD tick;
         int peeks;
     } steps[] = {
-        {1000, 0},        {1500, 0},        {1501, 1},        {2000, 1},
-        {3001, 1},        {3002, 2},        {0xFFFFFF00u, 3}, {0x00000400u, 3}, // 1280 across the wrap
-        {0x000004DCu, 3}, {0x000004DDu, 4}, // 1500, then 1501 across the wrap
+        {1000, 0},        {1500, 0},        {1501, 1},        {2000, 1}, {3001, 1},
+        {3002, 2},        {0xFFFFFF00u, 3}, {0x00000400u, 3}, // 1280 across the wrap
+        {0x000004DCu, 3}, {0x000004DDu, 4},                   // 1500, then 1501 across the wrap
     };
     for (const auto& step : steps) {
         FakeTick = step.tick;

@@ -22,8 +22,7 @@ std::string ReadAll(const std::string& path) {
 
 } // namespace
 
-ProgramResult RunProgram(const std::vector<std::string>& arguments,
-                         const ProgramOptions& options) {
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
     char outPath[] = "/tmp/snipwood-out-XXXXXX";
     char errPath[] = "/tmp/snipwood-err-XXXXXX";
     const int outFd = mkstemp(outPath);

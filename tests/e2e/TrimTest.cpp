@@ -85,11 +85,10 @@ TEST_F(Trim, SeveralMasksInCaselessOrderFolderByFolder) {
     tree.File("y/c.log", Old);
     tree.File("keep.txt", Old);
     const auto result = Snipwood({"7", tree.Path(), "*.log", "*.tmp", "*.LOG", "-MIN"});
-    EXPECT_EQ(result.out,
-              Report(tree.Folder(), "*.log,*.tmp,*.LOG", "older than 7 days",
-                     {tree.Path("A.log"), tree.Path("b.log"), tree.Path("c.TMP"),
-                      tree.Path("y/c.log")},
-                     4));
+    EXPECT_EQ(result.out, Report(tree.Folder(), "*.log,*.tmp,*.LOG", "older than 7 days",
+                                 {tree.Path("A.log"), tree.Path("b.log"), tree.Path("c.TMP"),
+                                  tree.Path("y/c.log")},
+                                 4));
     EXPECT_EQ(tree.List(), (Lines{"keep.txt", "y/"}));
 }
 
@@ -123,10 +122,10 @@ TEST_F(Trim, EmptyLeavesFoldersThatKeepAnything) {
     tree.File("start/gone/old.log", Old);
     tree.Symlink(tree.Path("start/other"), "start/link");
     Snipwood({"7", tree.Path("start"), "*.log", "-EMPTY", "-MIN"});
-    EXPECT_EQ(tree.List(), (Lines{"start/", "start/.secret/", "start/hidden/",
-                                  "start/hidden/.old.log", "start/link", "start/other/",
-                                  "start/other/readme.txt", "start/young/",
-                                  "start/young/new.log"}));
+    EXPECT_EQ(
+        tree.List(),
+        (Lines{"start/", "start/.secret/", "start/hidden/", "start/hidden/.old.log", "start/link",
+               "start/other/", "start/other/readme.txt", "start/young/", "start/young/new.log"}));
 }
 
 TEST_F(Trim, WithoutEmptyNoFolderIsTouched) {
@@ -141,6 +140,7 @@ TEST_F(Trim, LinksToFoldersAreNotFollowed) {
     outside.File("precious.log", Old);
     tree.Symlink(outside.Path(), "away");
     tree.Symlink(outside.Path("precious.log"), "alias.log");
+    tree.SetTime("alias.log", Old); // the link's own time counts
     const auto result = Snipwood({"7", tree.Path(), "*.log", "-EMPTY", "-MIN"});
     EXPECT_EQ(result.out,
               Report(tree.Folder(), "*.log", "older than 7 days", {tree.Path("alias.log")}, 1));
@@ -202,15 +202,21 @@ TEST_F(Trim, WithoutMinTheReportStaysForTwoSeconds) {
 
 TEST_F(Trim, WithoutArgumentsPrintsTheUsage) {
     const auto result = Snipwood({});
-    EXPECT_EQ(result.out.rfind("Snipwood - parameters are missing!\n"
-                               "Snipwood runs from the command line and requires three "
-                               "parameters:\r\n\r\n",
-                               0),
-              0u)
-        << result.out;
-    EXPECT_NE(result.out.find("   Snipwood   7   /srv/relay/logfiles/   trace*.log\r\n"),
-              std::string::npos);
-    EXPECT_EQ(result.out.back(), '\n');
+    // The caption line, then the usage text with its own CR LF line ends.
+    EXPECT_EQ(result.out, "Snipwood - parameters are missing!\n"
+                          "Snipwood runs from the command line and requires three parameters:\r\n"
+                          "\r\n"
+                          "   <no. of daysto keep>   <folder name>   <filename wildcard>\r\n"
+                          "\r\n"
+                          "Note that the folder name must end in a \"/\" and that folder\r\n"
+                          "names containing spaces must be within double quote marks.\r\n"
+                          "\r\n"
+                          "Examples:\r\n"
+                          "   Snipwood   7   /srv/relay/logfiles/   trace*.log\r\n"
+                          "   Snipwood   3   \"/srv/archive/log files/\"   *.*\r\n"
+                          "\r\n"
+                          "For more information, please see:\r\n"
+                          "   https://snipwood.example.org/\n");
     EXPECT_EQ(result.err, "");
 }
 
@@ -232,7 +238,7 @@ TEST_F(Trim, ArgumentsWithBlanksAndQuotes) {
     tree.File("log files/old one.log", Old);
     tree.File("log files/other.log", Old);
     const auto result = Snipwood({"7", tree.Path("log files"), "old one.log", "-MIN"});
-    EXPECT_EQ(result.out, Report(tree.Folder("log files"), "\"old one.log\"",
-                                 "older than 7 days", {tree.Path("log files/old one.log")}, 1));
+    EXPECT_EQ(result.out, Report(tree.Folder("log files"), "\"old one.log\"", "older than 7 days",
+                                 {tree.Path("log files/old one.log")}, 1));
     EXPECT_EQ(tree.List(), (Lines{"log files/", "log files/other.log"}));
 }

@@ -33,17 +33,15 @@ class ScanLog : public ::testing::Test {
         scanner.OnDirectoryDone = [this](vcl::TObject*) {
             Write("done " + Relative(scanner.FileFound()));
         };
-        scanner.OnSearchDone = [this](vcl::TObject*) {
-            Write("search done");
-        };
+        scanner.OnSearchDone = [this](vcl::TObject*) { Write("search done"); };
     }
 
     void Write(const std::string& line) { events.push_back(line); }
 
     std::string Relative(const std::string& path) const {
         const std::string root = tree.Folder();
-        std::string rest = path.compare(0, root.size(), root) == 0 ? path.substr(root.size())
-                                                                   : "<" + path + ">";
+        std::string rest =
+            path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : "<" + path + ">";
         for (char& c : rest)
             if (c == testsupport::Delimiter)
                 c = '/';
@@ -78,7 +76,7 @@ TEST_F(ScanLog, ReportsFilesThenSubfoldersInCaselessOrderAndTheStartFolderLast) 
     tree.File("y/y1.txt");
     tree.Dir("y/inner");
     EXPECT_EQ(Run("*.*"), (Events{
-                              "found  @",
+                              "found  @<>",
                               "file a.txt",
                               "file B.txt",
                               "found y/ @B.txt",
@@ -115,12 +113,12 @@ TEST_F(ScanLog, PropertiesAtEachEvent) {
     Run("*.bin");
     ASSERT_EQ(seen.size(), 6u);
     const Seen expected[] = {
-        {"", "<>", 0, true},            // start folder: FileFound still empty
-        {"", "data.bin", 1234, true},   // the file
-        {"sub/", "data.bin", 0, true},  // subfolder begins: the parent's last file
-        {"sub/", "sub/", 0, true},      // subfolder done
-        {"sub/", "", 0, true},          // start folder done
-        {"sub/", "", 0, false},         // search done
+        {"", "<>", 0, true},           // start folder: FileFound still empty
+        {"", "data.bin", 1234, true},  // the file
+        {"sub/", "data.bin", 0, true}, // subfolder begins: the parent's last file
+        {"sub/", "sub/", 0, true},     // subfolder done
+        {"sub/", "", 0, true},         // start folder done
+        {"sub/", "", 0, false},        // search done
     };
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].directory, expected[i].directory) << i;
@@ -149,14 +147,14 @@ TEST_F(ScanLog, MatchingIgnoresCaseAndStarDotStarMatchesNamesWithoutADot) {
 TEST_F(ScanLog, AnEmptyMaskListWalksTheTreeWithoutFiles) {
     tree.File("a.txt");
     tree.File("sub/b.txt");
-    EXPECT_EQ(Run(""), (Events{"found  @", "found sub/ @", "done sub/", "done ", "search done"}));
+    EXPECT_EQ(Run(""), (Events{"found  @<>", "found sub/ @", "done sub/", "done ", "search done"}));
 }
 
 TEST_F(ScanLog, RecursiveFalseFromTheStartReportsOnlyTheStartFolder) {
     tree.File("a.txt");
     tree.File("sub/b.txt");
     scanner.SetRecursive(false);
-    EXPECT_EQ(Run("*.txt"), (Events{"found  @", "file a.txt", "done ", "search done"}));
+    EXPECT_EQ(Run("*.txt"), (Events{"found  @<>", "file a.txt", "done ", "search done"}));
 }
 
 TEST_F(ScanLog, RecursiveSetFalseByAHandlerReportsWaitingSubfoldersWithoutEnteringThem) {
@@ -170,7 +168,7 @@ TEST_F(ScanLog, RecursiveSetFalseByAHandlerReportsWaitingSubfoldersWithoutEnteri
         scanner.SetRecursive(false);
     };
     EXPECT_EQ(Run("*.txt"), (Events{
-                                "found  @",
+                                "found  @<>",
                                 "found a/ @",
                                 "file a/a1.txt",
                                 "found a/ @a/x/", // listed below a, not entered
@@ -184,7 +182,7 @@ TEST_F(ScanLog, RecursiveSetFalseByAHandlerReportsWaitingSubfoldersWithoutEnteri
 
 TEST_F(ScanLog, AMissingStartFolderGivesItsTwoEventsAndNoError) {
     const std::string missing = tree.Path("missing");
-    EXPECT_EQ(Run("*.*", missing), (Events{"found missing/ @", "done missing/", "search done"}));
+    EXPECT_EQ(Run("*.*", missing), (Events{"found missing/ @<>", "done missing/", "search done"}));
 }
 
 TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
@@ -196,7 +194,7 @@ TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
     events.clear();
     scanner.Search();
     std::filesystem::current_path(saved);
-    EXPECT_EQ(events, (Events{"found  @", "file here.txt", "done ", "search done"}));
+    EXPECT_EQ(events, (Events{"found  @<>", "file here.txt", "done ", "search done"}));
     EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
 }
 
@@ -290,8 +288,7 @@ TEST_F(ScanLog, NamesThatDifferOnlyInCaseAreBothReportedAndWalked) {
     tree.File("REPORT.txt");
     tree.File("Logs/a.txt");
     tree.File("logs/b.txt");
-    EXPECT_EQ(Files("*.txt"),
-              (Events{"REPORT.txt", "report.txt", "Logs/a.txt", "logs/b.txt"}));
+    EXPECT_EQ(Files("*.txt"), (Events{"REPORT.txt", "report.txt", "Logs/a.txt", "logs/b.txt"}));
 }
 
 TEST_F(ScanLog, AFolderLinkIsNeverEnteredAndAFileLinkIsAFile) {
@@ -301,7 +298,7 @@ TEST_F(ScanLog, AFolderLinkIsNeverEnteredAndAFileLinkIsAFile) {
     tree.Symlink(outside.Path(), "away");
     tree.Symlink(outside.Path("precious.txt"), "link.txt");
     EXPECT_EQ(Run("*.txt"), (Events{
-                                "found  @",
+                                "found  @<>",
                                 "file link.txt",
                                 "found real/ @link.txt",
                                 "file real/a.txt",
@@ -322,8 +319,8 @@ TEST_F(ScanLog, AFolderThatCannotBeReadYieldsNothing) {
         GTEST_SKIP() << "root reads every folder";
     tree.File("locked/a.txt");
     std::filesystem::permissions(tree.Path("locked"), std::filesystem::perms::none);
-    EXPECT_EQ(Run("*.txt"), (Events{"found  @", "found locked/ @", "done locked/", "done ",
-                                    "search done"}));
+    EXPECT_EQ(Run("*.txt"),
+              (Events{"found  @<>", "found locked/ @", "done locked/", "done ", "search done"}));
     std::filesystem::permissions(tree.Path("locked"), std::filesystem::perms::owner_all);
 }
 #endif

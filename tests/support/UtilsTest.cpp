@@ -90,18 +90,24 @@ TEST(EndsWith, FirstOccurrenceMustEndTheText) {
         const char* text;
         bool expected;
     } cases[] = {
-        {"M", "30M", true},   {"M", "M", true},     {"M", "MM", false}, {"M", "1M2M", false},
-        {"M", "30m", false},  {"M", "30", false},   {"M", "", false},   {"", "30M", false},
-        {"", "", false},      {"30M", "0M", false}, {"ab", "xab", true}, {"ab", "abab", false},
+        {"M", "30M", true},  {"M", "M", true},     {"M", "MM", false},  {"M", "1M2M", false},
+        {"M", "30m", false}, {"M", "30", false},   {"M", "", false},    {"", "30M", false},
+        {"", "", false},     {"30M", "0M", false}, {"ab", "xab", true}, {"ab", "abab", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EndsWith(c.substring, c.text), c.expected)
             << "'" << c.substring << "' in '" << c.text << "'";
 }
 
+// Times from 1601 to past 9999 need a file system that keeps them.
 class FileTimes : public ::testing::Test {
   protected:
-    TempTree tree;
+    void SetUp() override {
+        if (testsupport::WideTimeRangeBase().empty())
+            GTEST_SKIP() << "no file system here keeps times before 1901";
+    }
+    TempTree tree{testsupport::WideTimeRangeBase().empty() ? std::string(".")
+                                                           : testsupport::WideTimeRangeBase()};
     double TimeOf(const std::string& relative) { return FileDateTimeUTC(tree.Path(relative)); }
 };
 
@@ -199,7 +205,9 @@ namespace {
 
 DWORD FakeTick = 0;
 int Peeks = 0;
-DWORD WINAPI FakeTickCount() { return FakeTick; }
+DWORD WINAPI FakeTickCount() {
+    return FakeTick;
+}
 BOOL WINAPI CountingPeek(LPMSG, HWND, UINT, UINT, UINT flags) {
     EXPECT_EQ(flags, static_cast<UINT>(PM_NOREMOVE));
     ++Peeks;
@@ -260,8 +268,9 @@ HMODULE WINAPI FakeLoad(LPCSTR name) {
 FARPROC WINAPI FakeLookup(HMODULE, LPCSTR name) {
     ++Lookups;
     // Only the first entry exists in this library.
-    return std::string(name) == "DwmEnableComposition" ? reinterpret_cast<FARPROC>(&FakeLoad)
-                                                         : nullptr;
+    return std::string(name) == "DwmEnableComposition"
+               ? reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&FakeLoad))
+               : nullptr;
 }
 BOOL WINAPI FakeFree(HMODULE module) {
     ++Frees;

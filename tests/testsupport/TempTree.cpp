@@ -43,11 +43,9 @@ std::string Native(std::string path) {
 
 } // namespace
 
-int64_t FileTicks(int year, int month, int day, int hour, int minute, int second,
-                  int millisecond) {
+int64_t FileTicks(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     const int64_t days = DaysFromCivil(year, month, day);
-    const int64_t ms =
-        ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + millisecond;
+    const int64_t ms = ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + millisecond;
     return UnixEpochTicks + ms * TicksPerMillisecond;
 }
 
@@ -56,9 +54,20 @@ int64_t NowTicks() {
     return UnixEpochTicks + std::chrono::duration_cast<std::chrono::microseconds>(now).count() * 10;
 }
 
-TempTree::TempTree() {
+std::string WideTimeRangeBase() {
+#ifdef _WIN32
+    return fs::temp_directory_path().string(); // NTFS keeps them all
+#else
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
+#endif
+}
+
+TempTree::TempTree() : TempTree(fs::temp_directory_path().string()) {}
+
+TempTree::TempTree(const std::string& baseFolder) {
     static int counter = 0;
-    const fs::path base = fs::temp_directory_path();
+    const fs::path base = baseFolder;
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         fs::path candidate = base / ("snipwood-test-" + std::to_string(stamp % 1000000007) + "-" +
@@ -117,7 +126,9 @@ void TempTree::File(const std::string& relative, int64_t lastWriteTicks) {
     SetTime(relative, lastWriteTicks);
 }
 
-void TempTree::Dir(const std::string& relative) { fs::create_directories(Path(relative)); }
+void TempTree::Dir(const std::string& relative) {
+    fs::create_directories(Path(relative));
+}
 
 void TempTree::SetTime(const std::string& relative, int64_t ticks) {
     const std::string path = Path(relative);
@@ -160,8 +171,8 @@ void TempTree::SetReadOnly(const std::string& relative, bool readOnly) {
     const std::string path = Path(relative);
 #ifdef _WIN32
     DWORD attributes = GetFileAttributesA(path.c_str());
-    attributes = readOnly ? (attributes | FILE_ATTRIBUTE_READONLY)
-                          : (attributes & ~FILE_ATTRIBUTE_READONLY);
+    attributes =
+        readOnly ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~FILE_ATTRIBUTE_READONLY);
     SetFileAttributesA(path.c_str(), attributes);
 #else
     struct stat st;

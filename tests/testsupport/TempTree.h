@@ -24,9 +24,16 @@ int64_t NowTicks();
 constexpr int64_t TicksPerMillisecond = 10000;
 constexpr int64_t TicksPerDay = 864000000000LL;
 
+// A folder whose file system keeps every file time, from 1601 to past the
+// year 9999 (ext4 clamps to 1901..2446; tmpfs does not), or "" when there
+// is none known: tests of extreme times skip then.
+std::string WideTimeRangeBase();
+
 class TempTree {
   public:
     TempTree();
+    // A tree inside `base` instead of the system's temporary folder.
+    explicit TempTree(const std::string& base);
     ~TempTree(); // removes the whole tree, whatever its attributes
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
