@@ -162,9 +162,11 @@ TButton::TButton(TComponent* AOwner) : TControl(AOwner) {
 
 // ---- TListBox and its items
 
+// Unlike the other controls' changes, the list's reach the widgetset whether
+// or not it made the box yet: its lines and drawing state must not be lost.
+
 int TListBoxItems::Add(const std::string& line) {
-    if (FOwner->Handle() != nullptr && WidgetSet() != nullptr &&
-        !WidgetSet()->ListBoxAdd(FOwner, line))
+    if (WidgetSet() != nullptr && !WidgetSet()->ListBoxAdd(FOwner, line))
         throw EOutOfResources("Unable to insert a line");
     FLines.push_back(line);
     return Count() - 1;
@@ -172,19 +174,19 @@ int TListBoxItems::Add(const std::string& line) {
 
 void TListBoxItems::Clear() {
     FLines.clear();
-    if (FOwner->Handle() != nullptr && WidgetSet() != nullptr)
+    if (WidgetSet() != nullptr)
         WidgetSet()->ListBoxClear(FOwner);
 }
 
 void TListBoxItems::BeginUpdate() {
-    if (FUpdateCount++ == 0 && FOwner->Handle() != nullptr && WidgetSet() != nullptr)
+    if (FUpdateCount++ == 0 && WidgetSet() != nullptr)
         WidgetSet()->ListBoxSetRedraw(FOwner, false);
 }
 
 void TListBoxItems::EndUpdate() {
     if (FUpdateCount == 0)
         return;
-    if (--FUpdateCount == 0 && FOwner->Handle() != nullptr && WidgetSet() != nullptr)
+    if (--FUpdateCount == 0 && WidgetSet() != nullptr)
         WidgetSet()->ListBoxSetRedraw(FOwner, true);
 }
 

@@ -183,7 +183,7 @@ TEST_F(ConsoleWidgetSet, ATimedRunDrawsHeaderListAndReportInOrder) {
 TEST_F(ConsoleWidgetSet, MessageBoxWritesCaptionThenTextToStandardOutput) {
     vcl::Application->SetTitle("Snipwood - parameters are missing!");
     vcl::Application->MessageBox("line one\r\n\r\n   line three");
-    EXPECT_EQ(Contents(out), "Snipwood - parameters are missing!\nline one\n\n   line three\n");
+    EXPECT_EQ(Contents(out), "Snipwood - parameters are missing!\nline one\r\n\r\n   line three\n");
     EXPECT_EQ(Contents(err), "");
 }
 

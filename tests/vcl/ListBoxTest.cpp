@@ -72,3 +72,21 @@ TEST_F(ListBoxItems, ChangesReachTheWidgetSetOnlyOnceThereIsAHandle) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ListBoxItems, ABoxTheWidgetSetHasNotMadeStillReachesIt) {
+    vcl::TListBox loose(nullptr);
+    loose.SetName("Loose");
+    loose.Items()->BeginUpdate();
+    loose.Items()->Add("line");
+    loose.Items()->EndUpdate();
+    recorder->refuseLines = true;
+    EXPECT_THROW(loose.Items()->Add("refused"), vcl::EOutOfResources);
+    EXPECT_EQ(loose.Items()->Count(), 1);
+    EXPECT_EQ(recorder->calls,
+              (std::vector<std::string>{"ListBoxSetRedraw Loose 0", "ListBoxAdd Loose line",
+                                        "ListBoxSetRedraw Loose 1", "ListBoxAdd Loose refused"}));
+}
+
+} // namespace

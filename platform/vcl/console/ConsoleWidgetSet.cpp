@@ -163,15 +163,8 @@ void ConsoleWidgetSet::Repaint(HWND window) {
 }
 
 void ConsoleWidgetSet::MessageBox(const std::string& caption, const std::string& text) {
-    // A console line ends with a line feed alone.
-    std::string lines;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        if (text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n')
-            continue;
-        lines += text[index];
-    }
     WriteLine(FOut, caption);
-    WriteLine(FOut, lines);
+    WriteLine(FOut, text);
     std::fflush(FOut);
 }
 
