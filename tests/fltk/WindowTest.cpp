@@ -55,6 +55,10 @@ class WindowTest : public ::testing::Test {
     WindowId MainWindow() {
         const WindowId window = x.WaitForWindow(Caption, 30);
         EXPECT_NE(window, 0u) << "the main window did not appear";
+        // The frame hints come last when the window is shown: once they are
+        // there, the window is where the program put it.
+        if (window != 0)
+            EXPECT_FALSE(x.AtomListSoon(window, "_NET_WM_WINDOW_TYPE").empty());
         return window;
     }
 
@@ -122,7 +126,7 @@ TEST_F(WindowTest, ShowsTheFixedDialogWindowCentredWithItsCaption) {
     EXPECT_EQ(hints.maxHeight, ClientHeight);
 
     // A dialog with a close box and neither a minimize nor a maximize box.
-    EXPECT_EQ(x.AtomList(window, "_NET_WM_WINDOW_TYPE"),
+    EXPECT_EQ(x.AtomListSoon(window, "_NET_WM_WINDOW_TYPE"),
               std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
     const std::vector<std::string> protocols = x.AtomList(window, "WM_PROTOCOLS");
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), "WM_DELETE_WINDOW"), protocols.end());
@@ -309,7 +313,7 @@ TEST_P(UsageMessageTest, OnlyTheMessageBoxAppears) {
     EXPECT_TRUE(geometry.viewable);
     EXPECT_EQ(geometry.x, (ScreenWidth - geometry.width) / 2);
     EXPECT_EQ(geometry.y, (ScreenHeight - geometry.height) / 2);
-    EXPECT_EQ(x.AtomList(box, "_NET_WM_WINDOW_TYPE"),
+    EXPECT_EQ(x.AtomListSoon(box, "_NET_WM_WINDOW_TYPE"),
               std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
 
     // Modal: it stays until it is dismissed.

@@ -143,6 +143,18 @@ std::vector<std::string> XSession::AtomList(WindowId window, const std::string& 
     return names;
 }
 
+std::vector<std::string> XSession::AtomListSoon(WindowId window, const std::string& property,
+                                                double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    std::vector<std::string> names = AtomList(window, property);
+    while (names.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        names = AtomList(window, property);
+    }
+    return names;
+}
+
 std::vector<long> XSession::Numbers(WindowId window, const std::string& property) {
     Display* display = Dpy(FDisplay);
     std::vector<long> numbers;

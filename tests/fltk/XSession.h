@@ -42,6 +42,10 @@ class XSession {
     SizeHints NormalHints(WindowId window);
     // An atom-list property as atom names ("_NET_WM_WINDOW_TYPE", "WM_PROTOCOLS").
     std::vector<std::string> AtomList(WindowId window, const std::string& property);
+    // The same once the window has it: properties may follow the window's
+    // appearance by a moment.
+    std::vector<std::string> AtomListSoon(WindowId window, const std::string& property,
+                                          double seconds = 5);
     // A 32-bit property as numbers ("_MOTIF_WM_HINTS").
     std::vector<long> Numbers(WindowId window, const std::string& property);
 

@@ -34,9 +34,16 @@ class FormWindow : public Fl_Double_Window {
     // Whether the toolkit may choose the place (the window manager does).
     void SetPlacedBySystem(bool bySystem) { force_position(bySystem ? 0 : 1); }
     bool PlacedBySystem() const { return force_position() == 0; }
+    // FLTK cannot tell which cursor a window has, so the window keeps it.
+    void ShowCursor(Fl_Cursor shape) {
+        cursor(shape);
+        FCursor = shape;
+    }
+    Fl_Cursor ShownCursor() const { return FCursor; }
 
   private:
     TForm* FForm;
+    Fl_Cursor FCursor = FL_CURSOR_DEFAULT;
 };
 
 class LabelBox : public Fl_Box {

@@ -330,7 +330,7 @@ void FltkWidgetSet::ApplyFont(TControl* control, Fl_Widget* widget) {
 
 void FltkWidgetSet::ApplyCursor(FormWindow* window) {
     if (window->shown())
-        window->cursor(FCursor == crHourGlass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
+        window->ShowCursor(FCursor == crHourGlass ? FL_CURSOR_WAIT : FL_CURSOR_DEFAULT);
 }
 
 void FltkWidgetSet::ApplyIconLabel(FormEntry& entry) {
@@ -563,6 +563,8 @@ int FltkWidgetSet::SystemMetric(int index) {
 void FltkWidgetSet::Repaint(HWND window) {
     (void)window;
     Fl::flush();
+    // Drawn means on the screen: wait until the server has done it.
+    XSync(fl_display, False);
 }
 
 } // namespace
@@ -577,7 +579,12 @@ std::unique_ptr<TWidgetSet> CreateFltkWidgetSet() {
     if (display == nullptr)
         return nullptr;
     Fl::fatal = &FatalToolkitError;
-    fl_open_display(display);
+    // FLTK keeps one display for the life of the process; a widgetset made
+    // again later goes on with it.
+    if (fl_display != nullptr)
+        XCloseDisplay(display);
+    else
+        fl_open_display(display);
     return std::make_unique<FltkWidgetSet>();
 }
 
