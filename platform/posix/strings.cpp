@@ -3,6 +3,7 @@
 // allocates nor asks the locale anything.
 #include "errors.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -16,6 +17,12 @@ struct FoldTable {
 };
 
 constexpr FoldTable Fold;
+
+inline uint64_t Word(const unsigned char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof(word));
+    return word;
+}
 
 int Result(int difference) {
     return difference < 0 ? CSTR_LESS_THAN : (difference > 0 ? CSTR_GREATER_THAN : CSTR_EQUAL);
@@ -36,10 +43,20 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR t
     const auto* a = reinterpret_cast<const unsigned char*>(text1);
     const auto* b = reinterpret_cast<const unsigned char*>(text2);
     if ((flags & NORM_IGNORECASE) != 0) {
-        for (size_t i = 0; i < common; ++i) {
+        size_t i = 0;
+        while (i < common) {
+            // Equal bytes are equal folded too: pass over them a word at a
+            // time (sorted paths share long folder prefixes).
+            while (i + sizeof(uint64_t) <= common && Word(a + i) == Word(b + i))
+                i += sizeof(uint64_t);
+            while (i < common && a[i] == b[i])
+                ++i;
+            if (i == common)
+                break;
             const int difference = Fold.lower[a[i]] - Fold.lower[b[i]];
             if (difference != 0)
                 return Result(difference);
+            ++i;
         }
     } else if (common != 0) {
         const int difference = std::memcmp(a, b, common);

@@ -89,6 +89,18 @@ TEST(CompareString, UsesByteOrderBeyondLetters) {
         {"[", "a", NORM_IGNORECASE, CSTR_LESS_THAN},
         {"[", "A", 0, CSTR_GREATER_THAN},
         {std::string("a\0b", 3), std::string("a\0c", 3), 0, CSTR_LESS_THAN},
+        // Long shared prefixes, with the difference in case or content far in.
+        {"/srv/relay/logfiles/Trace-0001.log", "/srv/relay/logfiles/trace-0001.LOG",
+         NORM_IGNORECASE, CSTR_EQUAL},
+        {"/srv/relay/logfiles/Trace-0001.log", "/srv/relay/logfiles/trace-0002.log",
+         NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"/srv/relay/logfiles/trace-0003.log", "/srv/relay/LOGFILES/TRACE-0002.log",
+         NORM_IGNORECASE, CSTR_GREATER_THAN},
+        {"/srv/relay/logfiles/a_", "/srv/relay/logfiles/aB", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"/srv/relay/logfiles/trace", "/srv/relay/logfiles/trace-0001", NORM_IGNORECASE,
+         CSTR_LESS_THAN},
+        {"0123456789abcdefXYZ", "0123456789ABCDEFxyz", NORM_IGNORECASE, CSTR_EQUAL},
+        {"0123456789abcdefXYZ", "0123456789ABCDEFxyz", 0, CSTR_GREATER_THAN},
         {std::string("a\0B", 3), std::string("a\0b", 3), NORM_IGNORECASE, CSTR_EQUAL},
     });
     SetLastError(0);
