@@ -5,6 +5,7 @@
 #include "../win32.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vcl {
 
@@ -27,12 +28,12 @@ bool NeedsQuotes(const std::string& text) {
     return false;
 }
 
-} // namespace
-
-int TStringList::CompareTexts(const std::string& a, const std::string& b) const {
-    const int answer =
-        CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                       b.data(), static_cast<int>(b.size()));
+// The list's order on raw texts: the locale's caseless comparison, with the
+// exact bytes deciding a tie when asked.
+int CompareRaw(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
+               bool caseTieBreak) {
+    const int answer = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a,
+                                      static_cast<int>(aLength), b, static_cast<int>(bLength));
     int order;
     if (answer == CSTR_LESS_THAN)
         order = -1;
@@ -41,10 +42,16 @@ int TStringList::CompareTexts(const std::string& a, const std::string& b) const 
     else if (answer == CSTR_EQUAL)
         order = 0;
     else
-        order = Sign(a.compare(b)); // the comparison failed: fall back to bytes
-    if (order == 0 && FCaseTieBreak)
-        order = Sign(a.compare(b));
+        order = 2; // the comparison failed: fall back to bytes
+    if (order == 2 || (order == 0 && caseTieBreak))
+        order = Sign(std::string_view(a, aLength).compare(std::string_view(b, bLength)));
     return order;
+}
+
+} // namespace
+
+int TStringList::CompareTexts(const std::string& a, const std::string& b) const {
+    return CompareRaw(a.data(), a.size(), b.data(), b.size(), FCaseTieBreak);
 }
 
 int TStringList::FindSorted(const std::string& text, bool& found) const {
@@ -87,22 +94,55 @@ int TStringList::Add(const std::string& text, int64_t value) {
 }
 
 void TStringList::SortAndMerge() {
-    std::stable_sort(FItems.begin(), FItems.end(), [this](const Item& a, const Item& b) {
-        return CompareTexts(a.text, b.text) < 0;
-    });
-    if (FDuplicates != TDuplicates::dupIgnore)
+    // The texts are copied, in list order, into one block and sorted through
+    // small keys: comparing texts scattered over the heap in random order
+    // costs a cache miss per comparison, which dominates a million items.
+    struct Key {
+        std::size_t offset;
+        uint32_t length;
+        uint32_t index;
+    };
+    const std::size_t count = FItems.size();
+    if (count < 2)
         return;
-    std::size_t kept = 0;
-    for (std::size_t index = 0; index < FItems.size(); ++index) {
-        if (kept > 0 && CompareTexts(FItems[kept - 1].text, FItems[index].text) == 0) {
-            FItems[kept - 1].value = FItems[index].value;
-        } else {
-            if (kept != index)
-                FItems[kept] = std::move(FItems[index]);
-            ++kept;
-        }
+    std::string block;
+    std::size_t total = 0;
+    for (const Item& item : FItems)
+        total += item.text.size();
+    block.reserve(total);
+    std::vector<Key> keys;
+    keys.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        keys.push_back({block.size(), static_cast<uint32_t>(FItems[index].text.size()),
+                        static_cast<uint32_t>(index)});
+        block += FItems[index].text;
     }
-    FItems.resize(kept);
+    const char* texts = block.data();
+    const bool tieBreak = FCaseTieBreak;
+    auto compare = [texts, tieBreak](const Key& a, const Key& b) {
+        return CompareRaw(texts + a.offset, a.length, texts + b.offset, b.length, tieBreak);
+    };
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&compare](const Key& a, const Key& b) { return compare(a, b) < 0; });
+
+    // One key for each run of equal texts: the first text, the last value.
+    if (FDuplicates == TDuplicates::dupIgnore) {
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < count; ++index) {
+            if (kept > 0 && compare(keys[kept - 1], keys[index]) == 0)
+                FItems[keys[kept - 1].index].value = FItems[keys[index].index].value;
+            else
+                keys[kept++] = keys[index];
+        }
+        keys.resize(kept);
+    }
+    std::string().swap(block);
+
+    std::vector<Item> sorted;
+    sorted.reserve(keys.size());
+    for (const Key& key : keys)
+        sorted.push_back(std::move(FItems[key.index]));
+    FItems = std::move(sorted);
 }
 
 void TStringList::AddAll(std::vector<Item> items) {
