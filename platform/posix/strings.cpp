@@ -32,8 +32,7 @@ int Result(int difference) {
 
 int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2, int length2) {
     (void)locale;
-    if (length1 < -1 || length2 < -1 || (text1 == nullptr && length1 != 0) ||
-        (text2 == nullptr && length2 != 0)) {
+    if (length1 < -1 || length2 < -1 || text1 == nullptr || text2 == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -30,7 +30,7 @@ struct Calendar {
     int year, month, day, hour, minute, second, millisecond, dayOfWeek;
 };
 
-TEST(FileTimeToSystemTime, ConvertsByTable) {
+TEST(FileTimeConversion, ConvertsByTable) {
     struct Case {
         uint64_t ticks;
         Calendar expected;
@@ -65,7 +65,7 @@ TEST(FileTimeToSystemTime, ConvertsByTable) {
     }
 }
 
-TEST(FileTimeToSystemTime, RefusesValuesWithTheTopBitSet) {
+TEST(FileTimeConversion, RefusesValuesWithTheTopBitSet) {
     for (uint64_t ticks : {0x8000000000000000ULL, 0xFFFFFFFFFFFFFFFFULL}) {
         const FILETIME ft = FileTimeOf(ticks);
         SYSTEMTIME st;
@@ -75,7 +75,7 @@ TEST(FileTimeToSystemTime, RefusesValuesWithTheTopBitSet) {
     }
 }
 
-TEST(GetSystemTime, GivesTheCurrentUtcTimeWithMilliseconds) {
+TEST(SystemClock, GivesTheCurrentUtcTimeWithMilliseconds) {
     SYSTEMTIME st;
     GetSystemTime(&st);
     const int64_t clock = testsupport::NowTicks();
@@ -92,12 +92,12 @@ TEST(GetSystemTime, GivesTheCurrentUtcTimeWithMilliseconds) {
     EXPECT_GE(laterTicks - reported, 10 * testsupport::TicksPerMillisecond);
 }
 
-TEST(GetTickCount, CountsMillisecondsForward) {
+TEST(TickCount, CountsMillisecondsForward) {
     const DWORD first = GetTickCount();
-    Sleep(40);
+    Sleep(100);
     const DWORD second = GetTickCount();
     const DWORD elapsed = second - first; // unsigned: right across the wrap too
-    EXPECT_GE(elapsed, 39u);
+    EXPECT_GE(elapsed, 80u) << "Windows counts in steps of up to 16 ms";
     EXPECT_LT(elapsed, 60000u);
 #ifndef _WIN32
     struct timespec boot;
@@ -109,7 +109,7 @@ TEST(GetTickCount, CountsMillisecondsForward) {
 #endif
 }
 
-TEST(GetCurrentDirectory, FollowsTheBufferContract) {
+TEST(CurrentDirectory, FollowsTheBufferContract) {
     testsupport::TempTree tree;
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(tree.Path());

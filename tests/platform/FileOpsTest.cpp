@@ -27,7 +27,7 @@ Outcome Remove(const std::string& path) {
     return {result, result ? 0 : GetLastError()};
 }
 
-TEST(DeleteFile, RemovesAPlainFile) {
+TEST(FileDeletion, RemovesAPlainFile) {
     TempTree tree;
     tree.File("old.log", "data");
     tree.File("keep.log");
@@ -36,7 +36,7 @@ TEST(DeleteFile, RemovesAPlainFile) {
     EXPECT_EQ(tree.List(), (Names{"keep.log"}));
 }
 
-TEST(DeleteFile, RefusesWithTheMatchingError) {
+TEST(FileDeletion, RefusesWithTheMatchingError) {
     TempTree tree;
     tree.File("readonly.log");
     tree.SetReadOnly("readonly.log");
@@ -61,7 +61,7 @@ TEST(DeleteFile, RefusesWithTheMatchingError) {
 }
 
 #ifndef _WIN32
-TEST(DeleteFile, RemovesLinksNeverTheirTargets) {
+TEST(FileDeletion, RemovesLinksNeverTheirTargets) {
     TempTree tree;
     tree.File("target.txt", "keep me");
     tree.File("readonly.txt");
@@ -74,7 +74,7 @@ TEST(DeleteFile, RemovesLinksNeverTheirTargets) {
     EXPECT_EQ(tree.List(), (Names{"readonly.txt", "target.txt"}));
 }
 
-TEST(DeleteFile, RefusesALinkToAFolder) {
+TEST(FileDeletion, RefusesALinkToAFolder) {
     TempTree tree;
     tree.File("folder/inside.txt");
     tree.Symlink("folder", "folderlink");
@@ -85,7 +85,7 @@ TEST(DeleteFile, RefusesALinkToAFolder) {
 }
 #endif
 
-TEST(RemoveDirectory, RemovesAnEmptyFolderWithOrWithoutFinalDelimiter) {
+TEST(FolderRemoval, RemovesAnEmptyFolderWithOrWithoutFinalDelimiter) {
     TempTree tree;
     tree.Dir("plain");
     tree.Dir("slashed");
@@ -95,7 +95,7 @@ TEST(RemoveDirectory, RemovesAnEmptyFolderWithOrWithoutFinalDelimiter) {
     EXPECT_EQ(tree.List(), (Names{"keep/"}));
 }
 
-TEST(RemoveDirectory, RefusesWithTheMatchingError) {
+TEST(FolderRemoval, RefusesWithTheMatchingError) {
     TempTree tree;
     tree.File("full/file.txt");
     tree.File("file.txt");
@@ -120,7 +120,7 @@ TEST(RemoveDirectory, RefusesWithTheMatchingError) {
 }
 
 #ifndef _WIN32
-TEST(RemoveDirectory, NeverRemovesThroughALink) {
+TEST(FolderRemoval, NeverRemovesThroughALink) {
     TempTree tree;
     tree.Dir("empty");
     tree.Symlink("empty", "link");
@@ -133,7 +133,7 @@ TEST(RemoveDirectory, NeverRemovesThroughALink) {
     EXPECT_EQ(tree.List(), (Names{"empty/", "link"}));
 }
 
-TEST(RemoveDirectory, RefusesAReadOnlyFolder) {
+TEST(FolderRemoval, RefusesAReadOnlyFolder) {
     TempTree tree;
     tree.Dir("locked");
     tree.SetReadOnly("locked");

@@ -37,7 +37,7 @@ void ExpectComparisons(const std::vector<CompareCase>& cases) {
     }
 }
 
-TEST(CompareString, OrdersLettersAndDigitsIgnoringCase) {
+TEST(CompareStrings, OrdersLettersAndDigitsIgnoringCase) {
     ExpectComparisons({
         {"abc", "abc", NORM_IGNORECASE, CSTR_EQUAL},
         {"ABC", "abc", NORM_IGNORECASE, CSTR_EQUAL},
@@ -56,25 +56,28 @@ TEST(CompareString, OrdersLettersAndDigitsIgnoringCase) {
     });
 }
 
-TEST(CompareString, TakesLengthsAsGiven) {
+TEST(CompareStrings, TakesLengthsAsGiven) {
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "abcdef", 3, "ABC", -1),
               CSTR_EQUAL);
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "abc", -1, "abcdef", 4),
               CSTR_LESS_THAN);
-    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 0, "", 0), CSTR_EQUAL);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", 0, "", 0), CSTR_EQUAL);
 }
 
-TEST(CompareString, RefusesBadArguments) {
+TEST(CompareStrings, RefusesBadArguments) {
     SetLastError(0);
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 3, "abc", 3), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     SetLastError(0);
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", 3, nullptr, -1), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, nullptr, 0, "", 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 #ifndef _WIN32
-TEST(CompareString, UsesByteOrderBeyondLetters) {
+TEST(CompareStrings, UsesByteOrderBeyondLetters) {
     ExpectComparisons({
         // Ignoring case folds to lower case: '_' (0x5F) sorts before every letter.
         {"a_b", "aXb", NORM_IGNORECASE, CSTR_LESS_THAN},
