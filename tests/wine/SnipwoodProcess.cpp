@@ -101,6 +101,31 @@ HWND SnipwoodProcess::WaitForWindow(const std::string& caption, const char* clas
     return nullptr;
 }
 
+HWND SnipwoodProcess::WaitForMainForm(DWORD timeoutMs) const {
+    const DWORD start = GetTickCount();
+    HWND form = WaitForWindow(MainCaption, nullptr, timeoutMs);
+    while (form && !IsWindowVisible(form)) {
+        if (!Running() || GetTickCount() - start >= timeoutMs)
+            return nullptr;
+        Sleep(20);
+    }
+    return form;
+}
+
+HWND SnipwoodProcess::WaitForMinimizedEntry(DWORD timeoutMs) const {
+    const DWORD start = GetTickCount();
+    do {
+        for (HWND window : Windows())
+            if (GetWindow(window, GW_OWNER) == nullptr && IsWindowVisible(window) &&
+                IsIconic(window))
+                return window;
+        if (!Running())
+            return nullptr;
+        Sleep(20);
+    } while (GetTickCount() - start < timeoutMs);
+    return nullptr;
+}
+
 std::string WindowText(HWND window) {
     char buffer[4096] = {};
     const int length = GetWindowTextA(window, buffer, sizeof buffer);
@@ -141,7 +166,7 @@ std::string WaitForTextEnding(HWND window, const std::string& suffix, DWORD time
     return "";
 }
 
-ListBoxReading ReadListBoxDuringPause(HWND list, const std::vector<int>& indices) {
+ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices) {
     ListBoxReading reading;
     reading.lines.resize(indices.size());
     std::vector<std::thread> threads;
@@ -152,18 +177,53 @@ ListBoxReading ReadListBoxDuringPause(HWND list, const std::vector<int>& indices
     });
     for (std::size_t i = 0; i < indices.size(); ++i) {
         threads.emplace_back([&, i] {
-            char buffer[2048] = {};
+            // Asked in UTF-16: Wine hands the ANSI form of this question
+            // across processes still in UTF-16.
+            wchar_t buffer[2048] = {};
             DWORD_PTR answer = 0;
-            if (SendMessageTimeoutA(list, LB_GETTEXT, static_cast<WPARAM>(indices[i]),
-                                    reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 30000,
-                                    &answer) &&
-                static_cast<LONG_PTR>(answer) != LB_ERR)
-                reading.lines[i] = buffer;
+            if (!SendMessageTimeoutW(list, LB_GETTEXT, static_cast<WPARAM>(indices[i]),
+                                     reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL, 30000,
+                                     &answer) ||
+                static_cast<LONG_PTR>(answer) == LB_ERR)
+                return;
+            char text[4096] = {};
+            if (WideCharToMultiByte(CP_ACP, 0, buffer, -1, text, sizeof text, nullptr, nullptr) > 0)
+                reading.lines[i] = text;
         });
     }
     for (auto& thread : threads)
         thread.join();
     return reading;
+}
+
+namespace {
+constexpr char PaddingPrefix[] = "zzzz-pad-";
+}
+
+void PadTree(const std::string& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string path = folder + "\\" + PaddingPrefix + std::to_string(10000 + i);
+        if (!CreateDirectoryA(path.c_str(), nullptr))
+            throw std::runtime_error("cannot make " + path);
+    }
+}
+
+bool IsPadding(const std::string& relativePath) {
+    return relativePath.rfind(PaddingPrefix, 0) == 0;
+}
+
+bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const bool allGone = std::all_of(paths.begin(), paths.end(), [](const std::string& path) {
+            return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+        });
+        if (allGone)
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(1);
+    }
 }
 
 bool SaveWindowPicture(HWND window, const std::string& path) {

@@ -35,7 +35,10 @@ class SnipwoodProcess {
     // given), waiting for it up to `timeoutMs`; nullptr if none came.
     HWND WaitForWindow(const std::string& caption, const char* className = nullptr,
                        DWORD timeoutMs = 30000) const;
-    HWND WaitForMainForm() const { return WaitForWindow(MainCaption, nullptr); }
+    // The main form once it is on the screen (its creation is over by then).
+    HWND WaitForMainForm(DWORD timeoutMs = 30000) const;
+    // The application's taskbar entry once it is minimized.
+    HWND WaitForMinimizedEntry(DWORD timeoutMs = 30000) const;
 
     // True and the exit code once the process ended within `timeoutMs`.
     bool WaitForExit(DWORD timeoutMs, DWORD& exitCode) const;
@@ -58,15 +61,28 @@ std::string ClassOf(HWND window);
 // "" when the window went or `timeoutMs` passed.
 std::string WaitForTextEnding(HWND window, const std::string& suffix, DWORD timeoutMs = 60000);
 
-// A list box of a program that is in its pause after a run: all questions are
-// sent at once from their own threads, so that they wait in the program's
-// queue and are all answered when it next looks at its messages, before it
-// ends. `indices` are the lines to read; count is -1 if it gave no answer.
+// Reading a list box of another process with messages needs the program to
+// go on looking at its messages afterwards: it answers only when it next
+// does, and if it ends instead (as after a run's pause) Wine may drop what
+// is still waiting. So the list is read during the walk: the tree ends in
+// many empty folders that sort last (PadTree), the scanner looks at its
+// messages at each of them, and the questions go out once `ready` says the
+// last deletion is done. Every question is sent from its own thread, so all
+// are answered at the same look. `indices` are the lines to read; count is
+// -1 if it gave no answer, a line "" if it gave none.
 struct ListBoxReading {
     int count = -1;
-    std::vector<std::string> lines; // one per index, "" when not answered
+    std::vector<std::string> lines;
 };
-ListBoxReading ReadListBoxDuringPause(HWND list, const std::vector<int>& indices);
+ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices);
+
+// Makes `count` empty folders in `folder`, named to sort after everything a
+// test puts there, and tells whether a name is one of them.
+void PadTree(const std::string& folder, int count = 1500);
+bool IsPadding(const std::string& relativePath);
+
+// Waits until none of the files exists (true), or `timeoutMs` passed.
+bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs = 60000);
 
 // Saves what the screen shows of `window` as a 24-bit BMP file.
 bool SaveWindowPicture(HWND window, const std::string& path);

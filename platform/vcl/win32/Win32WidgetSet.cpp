@@ -237,7 +237,7 @@ class Win32WidgetSet : public TWidgetSet {
             style |= BS_PUSHBUTTON | WS_TABSTOP;
         } else if (dynamic_cast<TListBox*>(control)) {
             className = "LISTBOX";
-            style |= WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | WS_TABSTOP;
+            style |= WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_HASSTRINGS | WS_TABSTOP;
             exStyle |= WS_EX_CLIENTEDGE;
         } else {
             return;
