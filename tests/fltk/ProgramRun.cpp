@@ -21,7 +21,7 @@ namespace fltktest {
 namespace {
 
 bool Overridden(const char* entry) {
-    return std::strncmp(entry, "DISPLAY=", 8) == 0 || std::strncmp(entry, "ASAN_OPTIONS=", 13) == 0;
+    return std::strncmp(entry, "DISPLAY=", 8) == 0;
 }
 
 } // namespace
@@ -39,11 +39,6 @@ ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string
         if (!Overridden(*entry))
             environment.emplace_back(*entry);
     environment.push_back("DISPLAY=" + display);
-    // X and font libraries keep caches for the life of the process, which
-    // the leak checker of a sanitizer build would report as leaks.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                          (asan != nullptr && *asan != '\0' ? ":" : "") + "detect_leaks=0");
 
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

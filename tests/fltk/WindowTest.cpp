@@ -57,8 +57,9 @@ class WindowTest : public ::testing::Test {
         EXPECT_NE(window, 0u) << "the main window did not appear";
         // The frame hints come last when the window is shown: once they are
         // there, the window is where the program put it.
-        if (window != 0)
+        if (window != 0) {
             EXPECT_FALSE(x.AtomListSoon(window, "_NET_WM_WINDOW_TYPE").empty());
+        }
         return window;
     }
 
