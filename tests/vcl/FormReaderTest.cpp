@@ -146,7 +146,7 @@ TEST_F(FormReader, FormPropertiesOfEveryKind) {
     EXPECT_EQ(form->ClientWidth(), 547);
     EXPECT_EQ(form->ClientHeight(), 261);
     EXPECT_EQ(form->Color(), vcl::clBtnFace);
-    EXPECT_EQ(form->Font().Charset, vcl::DEFAULT_CHARSET);
+    EXPECT_EQ(form->Font().Charset, 1); // DEFAULT_CHARSET (a macro on Windows)
     EXPECT_EQ(form->Font().Color, vcl::clWindowText);
     EXPECT_EQ(form->Font().Height, -13);
     EXPECT_EQ(form->Font().Name, "Tahoma");
