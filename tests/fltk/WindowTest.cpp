@@ -347,3 +347,22 @@ INSTANTIATE_TEST_SUITE_P(Ways, UsageMessageTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// The display going away under a running program ends it, with exit code 0
+// like every other road.
+TEST(DisplayLostTest, ProgramEndsWithExitCodeZero) {
+    XvfbServer server{ScreenWidth, ScreenHeight};
+    testsupport::TempTree tree;
+    ProgramRun run(SNIPWOOD_EXE, {"7", tree.Path()}, server.Display());
+    {
+        XSession x(server.Display());
+        ASSERT_NE(x.WaitForWindow(Caption, 30), 0u);
+    }
+    server.Stop();
+    ASSERT_TRUE(run.WaitForExit(15)) << run.Output();
+    EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+}
+
+} // namespace

@@ -59,16 +59,22 @@ XvfbServer::XvfbServer(int width, int height) : FWidth(width), FHeight(height) {
 }
 
 XvfbServer::~XvfbServer() {
+    Stop();
+}
+
+void XvfbServer::Stop() {
     if (FPid <= 0)
         return;
-    kill(FPid, SIGTERM);
+    const pid_t pid = FPid;
+    FPid = -1;
+    kill(pid, SIGTERM);
     for (int tries = 0; tries < 100; ++tries) {
-        if (waitpid(FPid, nullptr, WNOHANG) == FPid)
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    kill(FPid, SIGKILL);
-    waitpid(FPid, nullptr, 0);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 } // namespace fltktest

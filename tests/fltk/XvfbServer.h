@@ -12,6 +12,8 @@ class XvfbServer {
     // Starts the server; throws std::runtime_error when it cannot.
     explicit XvfbServer(int width = 1024, int height = 768);
     ~XvfbServer();
+    // Ends the server now, as a display that goes away under its clients.
+    void Stop();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
 

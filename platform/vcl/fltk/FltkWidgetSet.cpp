@@ -42,6 +42,12 @@ using fltk::PushButton;
     std::_Exit(0);
 }
 
+// Xlib ends the process with exit code 1 when the display goes away.
+int DisplayLost(Display* display) {
+    (void)display;
+    FatalToolkitError("the connection to the display was lost");
+}
+
 Fl_Font ToolkitFont(const TFont& font) {
     (void)font;
     // One face family stands for every name: FLTK's own interface font.
@@ -578,13 +584,14 @@ std::unique_ptr<TWidgetSet> CreateFltkWidgetSet() {
     Display* display = XOpenDisplay(name);
     if (display == nullptr)
         return nullptr;
-    Fl::fatal = &FatalToolkitError;
     // FLTK keeps one display for the life of the process; a widgetset made
     // again later goes on with it.
     if (fl_display != nullptr)
         XCloseDisplay(display);
     else
         fl_open_display(display);
+    Fl::fatal = &FatalToolkitError;
+    XSetIOErrorHandler(&DisplayLost);
     return std::make_unique<FltkWidgetSet>();
 }
 
