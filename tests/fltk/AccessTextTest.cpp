@@ -19,9 +19,9 @@ void PrintTo(const MarkCase& markCase, std::ostream* out) {
     *out << '"' << markCase.caption << '"';
 }
 
-class AccessTextTest : public ::testing::TestWithParam<MarkCase> {};
+class FltkAccessTextTest : public ::testing::TestWithParam<MarkCase> {};
 
-TEST_P(AccessTextTest, MarksComeOutAndTheLastMarkedLetterIsTheKey) {
+TEST_P(FltkAccessTextTest, MarksComeOutAndTheLastMarkedLetterIsTheKey) {
     const auto parsed = ParseAccessText(GetParam().caption);
     EXPECT_EQ(parsed.text, GetParam().text);
     EXPECT_EQ(parsed.underline, GetParam().underline);
@@ -29,7 +29,7 @@ TEST_P(AccessTextTest, MarksComeOutAndTheLastMarkedLetterIsTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Captions, AccessTextTest,
+    Captions, FltkAccessTextTest,
     ::testing::Values(MarkCase{"", "", -1, 0}, MarkCase{"Run", "Run", -1, 0},
                       MarkCase{"&Run", "Run", 0, 'r'}, MarkCase{"C&lose", "Close", 1, 'l'},
                       MarkCase{"&&", "&", -1, 0}, MarkCase{"R&&D", "R&D", -1, 0},

@@ -19,7 +19,7 @@ void PrintTo(const DisplayCase& displayCase, std::ostream* out) {
     *out << displayCase.name;
 }
 
-class NoDisplayTest : public ::testing::TestWithParam<DisplayCase> {
+class FltkNoDisplayTest : public ::testing::TestWithParam<DisplayCase> {
   protected:
     void SetUp() override {
         const char* current = std::getenv("DISPLAY");
@@ -37,7 +37,7 @@ class NoDisplayTest : public ::testing::TestWithParam<DisplayCase> {
     std::string value;
 };
 
-TEST_P(NoDisplayTest, GivesNoWidgetSet) {
+TEST_P(FltkNoDisplayTest, GivesNoWidgetSet) {
     const DisplayCase& c = GetParam();
     if (c.display == nullptr) {
         unsetenv("DISPLAY");
@@ -49,7 +49,7 @@ TEST_P(NoDisplayTest, GivesNoWidgetSet) {
     EXPECT_EQ(vcl::CreateFltkWidgetSet(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, NoDisplayTest,
+INSTANTIATE_TEST_SUITE_P(Displays, FltkNoDisplayTest,
                          ::testing::Values(DisplayCase{"Unset", nullptr}, DisplayCase{"Empty", ""},
                                            DisplayCase{"NoServer", ":4711"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -104,7 +104,7 @@ const char* const ProbeDescription = R"(object FormProbe: TProbeForm
 end
 )";
 
-class FltkTest : public ::testing::Test {
+class FltkWidgetSetTest : public ::testing::Test {
   protected:
     void SetUp() override {
         display = Server().Display();
@@ -160,7 +160,7 @@ class FltkTest : public ::testing::Test {
     WindowId window = 0;
 };
 
-TEST_F(FltkTest, ListBoxHoldsBackDrawingDuringTheWalkAndShowsAllLinesAtItsEnd) {
+TEST_F(FltkWidgetSetTest, ListBoxHoldsBackDrawingDuringTheWalkAndShowsAllLinesAtItsEnd) {
     ShowAndWaitForDrawing();
     XSession x(display);
     vcl::TListBoxItems* items = form->ListBoxLines->Items();
@@ -197,7 +197,7 @@ TEST_F(FltkTest, ListBoxHoldsBackDrawingDuringTheWalkAndShowsAllLinesAtItsEnd) {
     EXPECT_GT(DarkPixelsInList(x), 100) << "the lines are not on the screen";
 }
 
-TEST_F(FltkTest, ListShowsPathsExactlyAsTheyAre) {
+TEST_F(FltkWidgetSetTest, ListShowsPathsExactlyAsTheyAre) {
     // Texts FLTK's browser would otherwise read as formatting or columns.
     const std::vector<std::string> lines = {"@b/srv/bold.log",    "@C1/srv/red.log",
                                             "@./srv/dot.log",     "/srv/R&D/a&&b.log",
@@ -219,9 +219,10 @@ void PrintTo(const CaptionCase& captionCase, std::ostream* out) {
     *out << '"' << captionCase.caption << '"';
 }
 
-class LabelCaptionTest : public FltkTest, public ::testing::WithParamInterface<CaptionCase> {};
+class FltkLabelCaptionTest : public FltkWidgetSetTest,
+                             public ::testing::WithParamInterface<CaptionCase> {};
 
-TEST_P(LabelCaptionTest, SingleAmpersandMarksTheNextLetter) {
+TEST_P(FltkLabelCaptionTest, SingleAmpersandMarksTheNextLetter) {
     ShowAndWaitForDrawing();
     form->LabelMarked->SetCaption(GetParam().caption);
     const vcl::fltk::TAccessText shown = inspect::ShownCaption(form->LabelMarked);
@@ -230,7 +231,7 @@ TEST_P(LabelCaptionTest, SingleAmpersandMarksTheNextLetter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Captions, LabelCaptionTest,
+    Captions, FltkLabelCaptionTest,
     ::testing::Values(CaptionCase{"Folder", "Folder", -1}, CaptionCase{"&Folder", "Folder", 0},
                       CaptionCase{"Fol&der", "Folder", 3}, CaptionCase{"R&&D", "R&D", -1},
                       CaptionCase{"a&&&b", "a&b", 2}, CaptionCase{"x&y&z", "xyz", 2},
@@ -238,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CaptionCase{"Delete files in:   /srv/R&D/   matching",
                                   "Delete files in:   /srv/RD/   matching", 25}));
 
-TEST_F(FltkTest, MarkedLetterIsUnderlinedOnTheScreen) {
+TEST_F(FltkWidgetSetTest, MarkedLetterIsUnderlinedOnTheScreen) {
     ShowAndWaitForDrawing();
     XSession x(display);
     const inspect::TShownBounds bounds = inspect::ShownBounds(form->LabelMarked);
@@ -285,7 +286,7 @@ TEST_F(FltkTest, MarkedLetterIsUnderlinedOnTheScreen) {
     EXPECT_GT(laterFirst, last) << "the underline does not move with the mark";
 }
 
-TEST_F(FltkTest, LabelSizesItselfToItsCaption) {
+TEST_F(FltkWidgetSetTest, LabelSizesItselfToItsCaption) {
     ShowAndWaitForDrawing();
     const int designed = inspect::ShownBounds(form->LabelMarked).width;
     form->LabelMarked->SetCaption("Delete files in:   /srv/a/rather/long/folder/   matching");
@@ -295,7 +296,7 @@ TEST_F(FltkTest, LabelSizesItselfToItsCaption) {
     EXPECT_LT(inspect::ShownBounds(form->LabelMarked).width, designed);
 }
 
-TEST_F(FltkTest, KeyboardFocusFollowsTheTabOrder) {
+TEST_F(FltkWidgetSetTest, KeyboardFocusFollowsTheTabOrder) {
     ShowAndWaitForDrawing();
     std::vector<vcl::TControl*> focusable;
     for (vcl::TControl* control : inspect::FocusOrder(form))
@@ -306,7 +307,7 @@ TEST_F(FltkTest, KeyboardFocusFollowsTheTabOrder) {
     EXPECT_EQ(focusable, expected);
 }
 
-TEST_F(FltkTest, ButtonClickIsPostedAndRunByTheDispatch) {
+TEST_F(FltkWidgetSetTest, ButtonClickIsPostedAndRunByTheDispatch) {
     ShowAndWaitForDrawing();
     // A real click at the middle of the Go button.
     ASSERT_EQ(RunTool(display,
@@ -323,7 +324,7 @@ TEST_F(FltkTest, ButtonClickIsPostedAndRunByTheDispatch) {
     EXPECT_EQ(form->goClicks, 1);
 }
 
-TEST_F(FltkTest, AccessKeyClicksTheButton) {
+TEST_F(FltkWidgetSetTest, AccessKeyClicksTheButton) {
     ShowAndWaitForDrawing();
     ASSERT_EQ(
         RunTool(display, "xdotool windowfocus --sync " + std::to_string(window) + " key alt+g"), 0);
@@ -333,7 +334,7 @@ TEST_F(FltkTest, AccessKeyClicksTheButton) {
     EXPECT_EQ(form->goClicks, 1);
 }
 
-TEST_F(FltkTest, CloseBoxPostsCloseToTheForm) {
+TEST_F(FltkWidgetSetTest, CloseBoxPostsCloseToTheForm) {
     ShowAndWaitForDrawing();
     XSession x(display);
     x.SendCloseRequest(window);
@@ -343,7 +344,7 @@ TEST_F(FltkTest, CloseBoxPostsCloseToTheForm) {
     EXPECT_EQ(msg.hwnd, form->WindowHandle());
 }
 
-TEST_F(FltkTest, WaitCursorFollowsTheScreenCursor) {
+TEST_F(FltkWidgetSetTest, WaitCursorFollowsTheScreenCursor) {
     ShowAndWaitForDrawing();
     EXPECT_FALSE(inspect::FormShowsWaitCursor(form));
     vcl::Screen->SetCursor(vcl::crHourGlass);
@@ -352,12 +353,12 @@ TEST_F(FltkTest, WaitCursorFollowsTheScreenCursor) {
     EXPECT_FALSE(inspect::FormShowsWaitCursor(form));
 }
 
-TEST_F(FltkTest, ScreenSizeIsTheDisplays) {
+TEST_F(FltkWidgetSetTest, ScreenSizeIsTheDisplays) {
     EXPECT_EQ(vcl::Screen->Width(), 1024);
     EXPECT_EQ(vcl::Screen->Height(), 768);
 }
 
-TEST_F(FltkTest, CentredFormTellsWhereItWent) {
+TEST_F(FltkWidgetSetTest, CentredFormTellsWhereItWent) {
     ShowAndWaitForDrawing();
     XSession x(display);
     const WindowGeometry geometry = x.Geometry(window);
@@ -369,7 +370,7 @@ TEST_F(FltkTest, CentredFormTellsWhereItWent) {
     EXPECT_EQ(form->Top(), geometry.y);
 }
 
-TEST_F(FltkTest, MinimizedBeforeShowingShowsAsAnIcon) {
+TEST_F(FltkWidgetSetTest, MinimizedBeforeShowingShowsAsAnIcon) {
     form->SetPosition(vcl::TPosition::poDefault);
     form->SetTop(vcl::Screen->Height());
     vcl::Application->Minimize();
@@ -416,9 +417,9 @@ void PrintTo(const BoxCase& boxCase, std::ostream* out) {
     *out << boxCase.name;
 }
 
-class ModalBoxTest : public FltkTest, public ::testing::WithParamInterface<BoxCase> {};
+class FltkModalBoxTest : public FltkWidgetSetTest, public ::testing::WithParamInterface<BoxCase> {};
 
-TEST_P(ModalBoxTest, CentredDialogCaptionedWithTheTitleUntilClosed) {
+TEST_P(FltkModalBoxTest, CentredDialogCaptionedWithTheTitleUntilClosed) {
     vcl::Application->SetTitle("Probe title");
     BoxWatcher watcher;
     watcher.display = display;
@@ -437,7 +438,7 @@ TEST_P(ModalBoxTest, CentredDialogCaptionedWithTheTitleUntilClosed) {
     EXPECT_EQ(watcher.type, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_DIALOG"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, ModalBoxTest,
+INSTANTIATE_TEST_SUITE_P(Boxes, FltkModalBoxTest,
                          ::testing::Values(BoxCase{"Message", false}, BoxCase{"Error", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

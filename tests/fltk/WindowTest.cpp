@@ -1,7 +1,8 @@
 // The real program on a private X server, seen from outside: the window
 // with its caption, size, place and frame hints; the run that deletes the
 // old files and closes the window by itself; the closed gate that leaves
-// the window to the user; the minimized start; the usage message alone.
+// the window to the user; the minimized start; the usage message alone;
+// and exit code 0 even when the display goes away.
 #include "ProgramRun.h"
 #include "XSession.h"
 #include "XvfbServer.h"
@@ -41,7 +42,7 @@ bool IsDark(uint32_t pixel) {
     return ((pixel >> 16) & 0xFF) < 0x60 && ((pixel >> 8) & 0xFF) < 0x60 && (pixel & 0xFF) < 0x60;
 }
 
-class WindowTest : public ::testing::Test {
+class FltkWindowTest : public ::testing::Test {
   protected:
     XvfbServer server{ScreenWidth, ScreenHeight};
     XSession x{server.Display()};
@@ -104,7 +105,7 @@ class WindowTest : public ::testing::Test {
     }
 };
 
-TEST_F(WindowTest, ShowsTheFixedDialogWindowCentredWithItsCaption) {
+TEST_F(FltkWindowTest, ShowsTheFixedDialogWindowCentredWithItsCaption) {
     auto run = Start({"7", tree.Path()});
     const WindowId window = MainWindow();
     ASSERT_NE(window, 0u);
@@ -154,9 +155,10 @@ void PrintTo(const CloseCase& closeCase, std::ostream* out) {
     *out << closeCase.name;
 }
 
-class ClosedGateTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+class FltkClosedGateTest : public FltkWindowTest,
+                           public ::testing::WithParamInterface<CloseCase> {};
 
-TEST_P(ClosedGateTest, WindowStaysUntilTheUserClosesIt) {
+TEST_P(FltkClosedGateTest, WindowStaysUntilTheUserClosesIt) {
     tree.File("old.log", OldTicks);
     // No usable age: the gate stays closed, nothing runs.
     auto run = Start({"seven", tree.Path(), "*.log"});
@@ -193,7 +195,7 @@ TEST_P(ClosedGateTest, WindowStaysUntilTheUserClosesIt) {
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ClosedGateTest,
+INSTANTIATE_TEST_SUITE_P(Ways, FltkClosedGateTest,
                          ::testing::Values(CloseCase{"CloseBox", CloseWay::CloseBox},
                                            CloseCase{"CloseButton", CloseWay::CloseButtonClick},
                                            CloseCase{"SpaceOnFirstFocus",
@@ -201,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, ClosedGateTest,
                                            CloseCase{"TabToCloseAgain", CloseWay::TabTabSpace}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(WindowTest, DisabledRunButtonIgnoresClicks) {
+TEST_F(FltkWindowTest, DisabledRunButtonIgnoresClicks) {
     tree.File("old.log", OldTicks);
     auto run = Start({"seven", tree.Path(), "*.log"});
     const WindowId window = MainWindow();
@@ -215,7 +217,7 @@ TEST_F(WindowTest, DisabledRunButtonIgnoresClicks) {
     ExpectEndsWithZero(*run);
 }
 
-TEST_F(WindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
+TEST_F(FltkWindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
     auto run = Start({"7", tree.Path(), "-MIN"});
     const WindowId window = MainWindow();
     ASSERT_NE(window, 0u);
@@ -234,7 +236,7 @@ TEST_F(WindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
     ExpectEndsWithZero(*run);
 }
 
-TEST_F(WindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheReport) {
+TEST_F(FltkWindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheReport) {
     std::vector<std::string> old;
     for (int index = 1; index <= 6; ++index) {
         old.push_back("trace" + std::to_string(index) + ".log");
@@ -277,7 +279,7 @@ TEST_F(WindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheReport) 
     EXPECT_TRUE(tree.Exists("old.txt"));
 }
 
-TEST_F(WindowTest, MinimizedRunClosesRightAfterTheReport) {
+TEST_F(FltkWindowTest, MinimizedRunClosesRightAfterTheReport) {
     tree.File("a.log", OldTicks);
     tree.File("sub/b.log", OldTicks);
     auto run = Start({"7", tree.Path(), "*.log", "-MIN"});
@@ -302,9 +304,10 @@ void PrintTo(const DismissCase& dismissCase, std::ostream* out) {
     *out << dismissCase.name;
 }
 
-class UsageMessageTest : public WindowTest, public ::testing::WithParamInterface<DismissCase> {};
+class FltkUsageMessageTest : public FltkWindowTest,
+                             public ::testing::WithParamInterface<DismissCase> {};
 
-TEST_P(UsageMessageTest, OnlyTheMessageBoxAppears) {
+TEST_P(FltkUsageMessageTest, OnlyTheMessageBoxAppears) {
     auto run = Start({});
     const WindowId box = x.WaitForWindow(UsageTitle, 30);
     ASSERT_NE(box, 0u) << run->Output();
@@ -340,7 +343,7 @@ TEST_P(UsageMessageTest, OnlyTheMessageBoxAppears) {
     ExpectEndsWithZero(*run);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UsageMessageTest,
+INSTANTIATE_TEST_SUITE_P(Ways, FltkUsageMessageTest,
                          ::testing::Values(DismissCase{"EnterKey", DismissWay::EnterKey},
                                            DismissCase{"ClickOk", DismissWay::ClickOk},
                                            DismissCase{"CloseBox", DismissWay::CloseBox}),
@@ -352,7 +355,7 @@ namespace {
 
 // The display going away under a running program ends it, with exit code 0
 // like every other road.
-TEST(DisplayLostTest, ProgramEndsWithExitCodeZero) {
+TEST(FltkDisplayLostTest, ProgramEndsWithExitCodeZero) {
     XvfbServer server{ScreenWidth, ScreenHeight};
     testsupport::TempTree tree;
     ProgramRun run(SNIPWOOD_EXE, {"7", tree.Path()}, server.Display());
