@@ -135,6 +135,27 @@ TEST_F(Application, CloseMessageEndsTheLoop) {
     EXPECT_EQ(source.idleCalls, 0);
 }
 
+TEST_F(Application, ClosingAnotherFormHidesIt) {
+    TMainForm* second = nullptr;
+    vcl::Application->CreateForm(second);
+    second->Show();
+    ASSERT_TRUE(second->Showing());
+    PostMessageA(second->WindowHandle(), WM_CLOSE, 0, 0);
+    vcl::Application->ProcessMessages();
+    EXPECT_FALSE(second->Showing());
+    EXPECT_FALSE(vcl::Application->Terminated());
+    EXPECT_EQ(recorder->CallsStartingWith("HideForm"),
+              (std::vector<std::string>{"HideForm FormMain"}));
+}
+
+TEST_F(Application, OtherMessagesAreLeftToTheWidgetSet) {
+    LRESULT result = 42;
+    EXPECT_FALSE(form->HandleMessage(WM_USER, 0, 0, result));
+    EXPECT_FALSE(form->HandleMessage(WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), 12345, result));
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(form->log.empty());
+}
+
 TEST_F(Application, ProcessMessagesHandlesWhatWaitsAndStopsAtQuit) {
     form->Show();
     Click(form->ButtonGo);
