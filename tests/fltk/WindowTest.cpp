@@ -203,13 +203,15 @@ INSTANTIATE_TEST_SUITE_P(Ways, FltkClosedGateTest,
                                            CloseCase{"TabToCloseAgain", CloseWay::TabTabSpace}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FltkWindowTest, DisabledRunButtonIgnoresClicks) {
+TEST_F(FltkWindowTest, NeitherTheDisabledRunButtonNorEscapeDoAnything) {
     tree.File("old.log", OldTicks);
     auto run = Start({"seven", tree.Path(), "*.log"});
     const WindowId window = MainWindow();
     ASSERT_NE(window, 0u);
     Pause(300);
     Click(window, RunX, RunY);
+    // A form without a Cancel button does not close on Escape.
+    Key(window, "Escape");
     Pause(1000);
     EXPECT_TRUE(run->Running());
     EXPECT_TRUE(tree.Exists("old.log"));
@@ -293,7 +295,7 @@ TEST_F(FltkWindowTest, MinimizedRunClosesRightAfterTheReport) {
     ExpectEndsWithZero(*run);
 }
 
-enum class DismissWay { EnterKey, ClickOk, CloseBox };
+enum class DismissWay { EnterKey, EscapeKey, ClickOk, CloseBox };
 
 struct DismissCase {
     const char* name;
@@ -327,6 +329,9 @@ TEST_P(FltkUsageMessageTest, OnlyTheMessageBoxAppears) {
     case DismissWay::EnterKey:
         Key(box, "Return");
         break;
+    case DismissWay::EscapeKey:
+        Key(box, "Escape");
+        break;
     case DismissWay::ClickOk:
         // The OK button sits centred at the bottom, 12 pixels up.
         Click(box, geometry.width / 2, geometry.height - 12 - 11);
@@ -345,6 +350,7 @@ TEST_P(FltkUsageMessageTest, OnlyTheMessageBoxAppears) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, FltkUsageMessageTest,
                          ::testing::Values(DismissCase{"EnterKey", DismissWay::EnterKey},
+                                           DismissCase{"EscapeKey", DismissWay::EscapeKey},
                                            DismissCase{"ClickOk", DismissWay::ClickOk},
                                            DismissCase{"CloseBox", DismissWay::CloseBox}),
                          [](const auto& info) { return std::string(info.param.name); });
