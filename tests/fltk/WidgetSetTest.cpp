@@ -197,6 +197,39 @@ TEST_F(FltkWidgetSetTest, ListBoxHoldsBackDrawingDuringTheWalkAndShowsAllLinesAt
     EXPECT_GT(DarkPixelsInList(x), 100) << "the lines are not on the screen";
 }
 
+TEST_F(FltkWidgetSetTest, DuringTheWalkButtonsReactAndTheWindowRepaints) {
+    ShowAndWaitForDrawing();
+    XSession x(display);
+    const inspect::TShownBounds label = inspect::ShownBounds(form->LabelMarked);
+    const std::vector<uint32_t> before = x.Pixels(window, label.left, label.top, 80, 16);
+
+    vcl::TListBoxItems* items = form->ListBoxLines->Items();
+    items->BeginUpdate();
+    items->Add("/srv/logs/first.log");
+    form->LabelMarked->SetCaption("Deleting");
+    ASSERT_EQ(RunTool(display,
+                      "xdotool mousemove --window " + std::to_string(window) + " 336 142 click 1"),
+              0);
+    // What the walk does at each folder, until the click has come through.
+    const auto start = Clock::now();
+    while (form->goClicks == 0 && Clock::now() - start < std::chrono::seconds(10)) {
+        vcl::Application->ProcessMessages();
+        Pause(5);
+    }
+    EXPECT_EQ(form->goClicks, 1);
+    vcl::Application->ProcessMessages();
+    // Nothing but that handling draws here; give the server a moment.
+    bool repainted = false;
+    for (int tries = 0; tries < 100 && !repainted; ++tries) {
+        repainted = x.Pixels(window, label.left, label.top, 80, 16) != before;
+        Pause(10);
+    }
+    EXPECT_TRUE(repainted) << "the label was not repainted during the walk";
+    EXPECT_EQ(DarkPixelsInList(x), 0) << "the held-back list was drawn";
+    items->EndUpdate();
+    EXPECT_GT(DarkPixelsInList(x), 10);
+}
+
 TEST_F(FltkWidgetSetTest, ListShowsPathsExactlyAsTheyAre) {
     // Texts FLTK's browser would otherwise read as formatting or columns.
     const std::vector<std::string> lines = {"@b/srv/bold.log",    "@C1/srv/red.log",

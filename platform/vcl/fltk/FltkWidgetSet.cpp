@@ -491,8 +491,10 @@ void FltkWidgetSet::ListBoxSetRedraw(TListBox* box, bool redraw) {
     if (browser == nullptr)
         return;
     browser->HoldBack(!redraw);
-    if (redraw)
+    if (redraw) {
         Fl::flush();
+        XSync(fl_display, False);
+    }
 }
 
 void FltkWidgetSet::SetCursor(TCursor cursor) {
