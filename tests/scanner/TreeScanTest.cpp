@@ -3,6 +3,7 @@
 #include "TempTree.h"
 #include "TreeScan.h"
 #include "vcl/SysUtils.h"
+#include "win32.h"
 
 #include <gtest/gtest.h>
 

@@ -204,6 +204,9 @@ class Win32WidgetSet : public TWidgetSet {
     void CreateForm(TForm* form) override {
         if (!FApplicationWindow)
             Initialize();
+        // The widgetset may have come before the application object.
+        if (Application && Application->Title() != FTitle)
+            SetTitle(Application->Title());
         const FormStyle fs = StyleOf(form);
         const SIZE size = OuterSize(form, fs);
         int x = form->Left(), y = form->Top();
