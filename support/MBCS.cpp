@@ -17,7 +17,6 @@ std::string DegreeSignForCodePage(UINT codePage) {
 }
 
 void MBCSStartUp() {
-    DegreeSign = "\xB0";
     DegreeSign = DegreeSignForCodePage(GetACP());
 }
 

@@ -242,3 +242,10 @@ TEST_F(Trim, ArgumentsWithBlanksAndQuotes) {
                                  {tree.Path("log files/old one.log")}, 1));
     EXPECT_EQ(tree.List(), (Lines{"log files/", "log files/other.log"}));
 }
+
+TEST_F(Trim, AnAmpersandInTheFolderIsPrintedAsItIs) {
+    tree.File("a&b/old.log", Old);
+    const auto result = Snipwood({"7", tree.Path("a&b"), "*.log", "-MIN"});
+    EXPECT_EQ(result.out, Report(tree.Folder("a&b"), "*.log", "older than 7 days",
+                                 {tree.Path("a&b/old.log")}, 1));
+}

@@ -99,9 +99,11 @@ TEST_F(ConsoleWidgetSet, NothingIsDrawnBeforeTheFormIsShown) {
 }
 
 TEST_F(ConsoleWidgetSet, ShowingDrawsTheLabelsAboveTheListTopToBottom) {
-    folder->SetCaption("Delete files in:   /srv/a&&b/   matching");
+    // A terminal cannot underline an access letter: captions are written as
+    // they are, so a path with an ampersand reads true.
+    folder->SetCaption("Delete files in:   /srv/a&b&&c/   matching");
     form->Show();
-    EXPECT_EQ(Contents(out), "Delete files in:   /srv/a&b/   matching\nFile list...\nDays\n");
+    EXPECT_EQ(Contents(out), "Delete files in:   /srv/a&b&&c/   matching\nFile list...\nDays\n");
     EXPECT_EQ(Contents(err), "");
 }
 

@@ -91,7 +91,7 @@ void ConsoleWidgetSet::ShowForm(TForm* form) {
     std::stable_sort(header.begin(), header.end(),
                      [](const TLabel* a, const TLabel* b) { return a->Top() < b->Top(); });
     for (TLabel* label : header)
-        WriteLine(FOut, label->ShownCaption());
+        WriteLine(FOut, label->Caption());
 
     for (TControl* control : form->Controls()) {
         ControlState* state = StateOf(control);
@@ -150,7 +150,7 @@ void ConsoleWidgetSet::Repaint(HWND window) {
             if (state == nullptr)
                 continue;
             if (auto* label = dynamic_cast<TLabel*>(control); label && state->captionChanged) {
-                WriteLine(FOut, label->ShownCaption());
+                WriteLine(FOut, label->Caption());
                 state->captionChanged = false;
             } else if (auto* box = dynamic_cast<TListBox*>(control);
                        box && !state->redrawSuspended) {
