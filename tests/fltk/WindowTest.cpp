@@ -226,6 +226,8 @@ TEST_F(FltkWindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
     // Without a window manager nothing turns the iconic request into an
     // icon, so what can be seen is the request and the place below the screen.
     EXPECT_TRUE(x.InitialStateIconic(window));
+    // The icon is named by the application's title: the program's file name.
+    EXPECT_EQ(x.IconName(window), "snipwood");
     const WindowGeometry geometry = x.Geometry(window);
     EXPECT_EQ(geometry.y, ScreenHeight);
     EXPECT_EQ(geometry.x, 215) << "the left edge stays where it was";

@@ -47,6 +47,17 @@ std::string XSession::Name(WindowId window) {
     return name;
 }
 
+std::string XSession::IconName(WindowId window) {
+    Display* display = Dpy(FDisplay);
+    XTextProperty text{};
+    std::string name;
+    if (XGetWMIconName(display, window, &text) != 0 && text.value != nullptr) {
+        name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+        XFree(text.value);
+    }
+    return name;
+}
+
 std::vector<WindowId> XSession::FindByName(const std::string& name) {
     Display* display = Dpy(FDisplay);
     std::vector<WindowId> found;

@@ -38,6 +38,8 @@ class XSession {
 
     WindowGeometry Geometry(WindowId window);
     std::string Name(WindowId window);
+    // The name of its entry among iconified windows (WM_ICON_NAME).
+    std::string IconName(WindowId window);
     bool InitialStateIconic(WindowId window);
     SizeHints NormalHints(WindowId window);
     // An atom-list property as atom names ("_NET_WM_WINDOW_TYPE", "WM_PROTOCOLS").

@@ -49,8 +49,15 @@ int DisplayLost(Display* display) {
 }
 
 Fl_Font ToolkitFont(const TFont& font) {
-    (void)font;
-    // One face family stands for every name: FLTK's own interface font.
+    // One face family stands for every name: FLTK's own interface font, in
+    // its bold and italic faces where the style asks (fsBold 1, fsItalic 2).
+    const bool bold = (font.Style & 1) != 0, italic = (font.Style & 2) != 0;
+    if (bold && italic)
+        return FL_HELVETICA_BOLD_ITALIC;
+    if (bold)
+        return FL_HELVETICA_BOLD;
+    if (italic)
+        return FL_HELVETICA_ITALIC;
     return FL_HELVETICA;
 }
 
@@ -146,7 +153,6 @@ class FltkWidgetSet final : public TWidgetSet, public posix::MessageSource {
     bool FInstalled = false;
     bool FWritingBack = false;
     TCursor FCursor = crDefault;
-    std::string FTitle;
 };
 
 FltkWidgetSet::~FltkWidgetSet() {
@@ -340,10 +346,11 @@ void FltkWidgetSet::ApplyCursor(FormWindow* window) {
 }
 
 void FltkWidgetSet::ApplyIconLabel(FormEntry& entry) {
-    // The title names the program's entry among the iconified windows.
-    if (FTitle.empty())
+    // The application's title names the program's entry among iconified
+    // windows, as it names the taskbar entry elsewhere.
+    if (Application == nullptr || Application->Title().empty())
         return;
-    entry.iconLabel = FTitle;
+    entry.iconLabel = Application->Title();
     entry.window->iconlabel(entry.iconLabel.c_str());
 }
 
@@ -505,7 +512,7 @@ void FltkWidgetSet::SetCursor(TCursor cursor) {
 }
 
 void FltkWidgetSet::SetTitle(const std::string& title) {
-    FTitle = title;
+    (void)title; // the application holds it already
     for (auto& [form, entry] : FForms)
         ApplyIconLabel(entry);
 }
