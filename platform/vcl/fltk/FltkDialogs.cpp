@@ -142,11 +142,13 @@ void ShowModalBox(const std::string& caption, const std::string& text, BoxIcon i
     const std::string shown = BoxText(text);
     int textWidth = 0, textHeight = 0;
     BoxTextView::Measure(shown, textWidth, textHeight);
-    textHeight = std::max(textHeight, icon == BoxIcon::Plain ? 0 : IconSize);
+    // A short text stands level with the middle of the icon.
+    const int areaHeight = std::max(textHeight, icon == BoxIcon::Plain ? 0 : IconSize);
+    const int textTop = Margin + (areaHeight - textHeight) / 2;
 
     const int textLeft = Margin + (icon == BoxIcon::Plain ? 0 : IconSize + Margin);
     const int width = std::max({textLeft + textWidth + Margin, ButtonWidth + 2 * Margin, 160});
-    const int height = Margin + textHeight + Margin + ButtonHeight + Margin;
+    const int height = Margin + areaHeight + Margin + ButtonHeight + Margin;
 
     int screenX = 0, screenY = 0, screenW = 0, screenH = 0;
     Fl::screen_xywh(screenX, screenY, screenW, screenH, 0);
@@ -157,7 +159,7 @@ void ShowModalBox(const std::string& caption, const std::string& text, BoxIcon i
     window->copy_label(caption.c_str());
     if (icon == BoxIcon::Error)
         new StopSign(Margin, Margin);
-    new BoxTextView(textLeft, Margin, textWidth, textHeight, shown);
+    new BoxTextView(textLeft, textTop, textWidth, textHeight, shown);
     auto* ok = new Fl_Button((width - ButtonWidth) / 2, height - Margin - ButtonHeight, ButtonWidth,
                              ButtonHeight, "OK");
     ok->shortcut(FL_Enter);
