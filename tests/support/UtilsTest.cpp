@@ -116,7 +116,8 @@ TEST_F(FileTimes, ReadsTheLastWriteTimeInUTC) {
     tree.File("epoch.log", FileTicks(1899, 12, 30));
     tree.File("morning.log", FileTicks(1899, 12, 29, 6));
     tree.File("evening.log", FileTicks(1899, 12, 29, 18));
-    tree.File("earliest.log", FileTicks(1601, 1, 1));
+    // One tick past the first moment: Win32 takes a file time of 0 as "leave it".
+    tree.File("earliest.log", FileTicks(1601, 1, 1) + 1);
     tree.File("millis.log", FileTicks(2021, 6, 1, 0, 0, 0, 1));
     EXPECT_DOUBLE_EQ(TimeOf("noon.log"), 43831.5);
     EXPECT_DOUBLE_EQ(TimeOf("epoch.log"), 0.0);

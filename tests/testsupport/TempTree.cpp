@@ -56,6 +56,12 @@ int64_t NowTicks() {
 
 std::string WideTimeRangeBase() {
 #ifdef _WIN32
+    // Under Wine the temporary folder lies on the Linux disk, which clamps
+    // file times; the Linux tmpfs, seen as Z:\dev\shm, keeps them all.
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (ntdll && GetProcAddress(ntdll, "wine_get_version") &&
+        GetFileAttributesA("Z:\\dev\\shm") != INVALID_FILE_ATTRIBUTES)
+        return "Z:\\dev\\shm";
     return fs::temp_directory_path().string(); // NTFS keeps them all
 #else
     std::error_code ec;
