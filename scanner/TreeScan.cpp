@@ -6,6 +6,7 @@
 // then sorted in one go, which costs O(n log n) for a folder of n entries.
 #include "TreeScan.h"
 
+#include "FindHandle.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
@@ -19,29 +20,13 @@ namespace {
 // The volume-label bit of old FAT directory entries.
 constexpr DWORD VolumeLabelAttribute = 0x8;
 
-class SearchHandle {
-  public:
-    explicit SearchHandle(HANDLE handle) : FHandle(handle) {}
-    ~SearchHandle() {
-        if (Valid())
-            FindClose(FHandle);
-    }
-    SearchHandle(const SearchHandle&) = delete;
-    SearchHandle& operator=(const SearchHandle&) = delete;
-    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return FHandle; }
-
-  private:
-    HANDLE FHandle;
-};
-
 bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
 // Lists folder + pattern and passes every entry to `take`.
 template <class Take> void ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
-    SearchHandle search(first);
+    TFindHandle search(first);
     if (!search.Valid())
         return;
     do {

@@ -2,6 +2,7 @@
 // binding; see Utils.h.
 #include "Utils.h"
 
+#include "FindHandle.h"
 #include "vcl/Classes.h"
 
 #include <cstring>
@@ -20,22 +21,6 @@ int MonthLength(int year, int month) {
     static const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return month == 2 && IsLeapYear(year) ? 29 : lengths[month - 1];
 }
-
-// A search handle closed however the scope is left.
-class SearchHandle {
-  public:
-    explicit SearchHandle(HANDLE handle) : FHandle(handle) {}
-    ~SearchHandle() {
-        if (Valid())
-            FindClose(FHandle);
-    }
-    SearchHandle(const SearchHandle&) = delete;
-    SearchHandle& operator=(const SearchHandle&) = delete;
-    bool Valid() const { return FHandle != INVALID_HANDLE_VALUE; }
-
-  private:
-    HANDLE FHandle;
-};
 
 // A library entry as the function type it is published with; the detour
 // through a plain function pointer type is the sanctioned way to convert.
@@ -78,7 +63,7 @@ TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time) {
 
 TDateStamp FileDateTimeUTC(const std::string& path) {
     WIN32_FIND_DATAA data;
-    SearchHandle search(FindFirstFileA(path.c_str(), &data));
+    TFindHandle search(FindFirstFileA(path.c_str(), &data));
     if (!search.Valid())
         return 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
