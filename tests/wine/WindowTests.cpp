@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 
 using namespace winetest;
@@ -60,6 +61,10 @@ std::string Substituted(std::string text, const std::string& root) {
     for (auto at = text.find("ROOT"); at != std::string::npos; at = text.find("ROOT", at + 1))
         text.replace(at, 4, root);
     return text;
+}
+
+void PrintTo(const ClosedGateCase& test, std::ostream* out) {
+    *out << test.arguments;
 }
 
 class ClosedGateTest : public WindowTest, public ::testing::WithParamInterface<ClosedGateCase> {};
