@@ -9,7 +9,7 @@ as_root() {
 }
 
 build_packages=(cmake g++ make libfltk1.3-dev)
-test_packages=(libgtest-dev googletest xvfb xauth xdotool x11-utils imagemagick
+test_packages=(libgtest-dev googletest xvfb xauth xdotool x11-utils imagemagick twm
   mingw-w64 g++-mingw-w64-i686-posix findutils time)
 
 wanted=("${build_packages[@]}")

@@ -58,20 +58,39 @@ std::string XSession::IconName(WindowId window) {
     return name;
 }
 
+namespace {
+
+// Without a window manager the program's windows are children of the root;
+// with one they sit inside its frames, a level or two down.
+void CollectNamed(XSession& session, Display* display, Window parent, const std::string& name,
+                  int depth, std::vector<WindowId>& found) {
+    Window root = 0, grandparent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, parent, &root, &grandparent, &children, &count) == 0)
+        return;
+    for (unsigned int index = 0; index < count; ++index) {
+        if (session.Name(children[index]) == name)
+            found.push_back(children[index]);
+        else if (depth > 0)
+            CollectNamed(session, display, children[index], name, depth - 1, found);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
+} // namespace
+
 std::vector<WindowId> XSession::FindByName(const std::string& name) {
     Display* display = Dpy(FDisplay);
     std::vector<WindowId> found;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
-        return found;
-    for (unsigned int index = 0; index < count; ++index)
-        if (Name(children[index]) == name)
-            found.push_back(children[index]);
-    if (children != nullptr)
-        XFree(children);
+    CollectNamed(*this, display, DefaultRootWindow(display), name, 2, found);
     return found;
+}
+
+int XSession::WmState(WindowId window) {
+    const std::vector<long> state = Numbers(window, "WM_STATE");
+    return state.empty() ? -1 : static_cast<int>(state.front());
 }
 
 WindowId XSession::WaitForWindow(const std::string& name, double seconds) {
@@ -184,6 +203,14 @@ std::vector<long> XSession::Numbers(WindowId window, const std::string& property
     }
     XFree(data);
     return numbers;
+}
+
+bool XSession::WindowManagerRunning() {
+    // Only one client may redirect the root's structure requests: the manager.
+    Display* display = Dpy(FDisplay);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, DefaultRootWindow(display), &attributes);
+    return (attributes.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
 void XSession::SendCloseRequest(WindowId window) {

@@ -30,7 +30,8 @@ class XSession {
     XSession(const XSession&) = delete;
     XSession& operator=(const XSession&) = delete;
 
-    // Top-level windows whose title is exactly `name`.
+    // Top-level windows (the client windows inside a window manager's frames
+    // too) whose title is exactly `name`.
     std::vector<WindowId> FindByName(const std::string& name);
     // The first such window within `seconds`, 0 when none came.
     WindowId WaitForWindow(const std::string& name, double seconds);
@@ -41,6 +42,8 @@ class XSession {
     // The name of its entry among iconified windows (WM_ICON_NAME).
     std::string IconName(WindowId window);
     bool InitialStateIconic(WindowId window);
+    // The state a window manager gave the window: 1 normal, 3 iconic, -1 none.
+    int WmState(WindowId window);
     SizeHints NormalHints(WindowId window);
     // An atom-list property as atom names ("_NET_WM_WINDOW_TYPE", "WM_PROTOCOLS").
     std::vector<std::string> AtomList(WindowId window, const std::string& property);
@@ -50,6 +53,9 @@ class XSession {
                                           double seconds = 5);
     // A 32-bit property as numbers ("_MOTIF_WM_HINTS").
     std::vector<long> Numbers(WindowId window, const std::string& property);
+
+    // Whether a window manager has taken over the root window.
+    bool WindowManagerRunning();
 
     // The WM_DELETE_WINDOW request, as a window manager sends it.
     void SendCloseRequest(WindowId window);
