@@ -240,6 +240,16 @@ TEST_F(FltkWidgetSetTest, ListShowsPathsExactlyAsTheyAre) {
         form->ListBoxLines->Items()->Add(line);
     ShowAndWaitForDrawing();
     EXPECT_EQ(inspect::ListBoxLastDrawnLines(form->ListBoxLines), lines);
+    // "@C1" would paint its line red.
+    XSession x(display);
+    const std::vector<uint32_t> pixels = x.Pixels(window, 12, 34, 250, 150);
+    EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(),
+                            [](uint32_t pixel) {
+                                return (pixel >> 16) > 0xC0 && ((pixel >> 8) & 0xFF) < 0x60 &&
+                                       (pixel & 0xFF) < 0x60;
+                            }),
+              0);
+    EXPECT_GT(DarkPixelsInList(x), 100);
 }
 
 struct CaptionCase {
