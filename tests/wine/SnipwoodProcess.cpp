@@ -226,46 +226,86 @@ bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs) {
     }
 }
 
-bool SaveWindowPicture(HWND window, const std::string& path) {
+namespace {
+int Stride(int width) {
+    return ((width * 3 + 3) / 4) * 4;
+}
+} // namespace
+
+COLORREF Picture::Pixel(int x, int y) const {
+    const unsigned char* p = &bits[(height - 1 - y) * Stride(width) + x * 3];
+    return RGB(p[2], p[1], p[0]);
+}
+
+Picture CaptureWindow(HWND window) {
+    Picture picture;
     RECT rect;
     if (!GetWindowRect(window, &rect))
-        return false;
+        return picture;
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     if (width <= 0 || height <= 0)
-        return false;
+        return picture;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height; // bottom-up, as BMP files store it
+    info.bmiHeader.biHeight = height; // bottom-up
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool saved = false;
     if (bitmap) {
         HGDIOBJ old = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
         GdiFlush();
-        const DWORD stride = ((width * 3 + 3) / 4) * 4;
-        const DWORD imageSize = stride * height;
-        BITMAPFILEHEADER header{};
-        header.bfType = 0x4D42;
-        header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-        header.bfSize = header.bfOffBits + imageSize;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(&header), sizeof header);
-        out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-        out.write(static_cast<const char*>(bits), imageSize);
-        saved = static_cast<bool>(out);
+        const auto* begin = static_cast<const unsigned char*>(bits);
+        picture.bits.assign(begin, begin + Stride(width) * height);
+        picture.width = width;
+        picture.height = height;
         SelectObject(memory, old);
         DeleteObject(bitmap);
     }
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
-    return saved;
+    return picture;
+}
+
+bool SavePicture(const Picture& picture, const std::string& path) {
+    if (picture.width <= 0)
+        return false;
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = picture.width;
+    info.biHeight = picture.height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    header.bfSize = header.bfOffBits + static_cast<DWORD>(picture.bits.size());
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&header), sizeof header);
+    out.write(reinterpret_cast<const char*>(&info), sizeof info);
+    out.write(reinterpret_cast<const char*>(picture.bits.data()),
+              static_cast<std::streamsize>(picture.bits.size()));
+    return static_cast<bool>(out);
+}
+
+int InkOfChild(const Picture& picture, HWND topLevel, HWND child) {
+    RECT outer, inner;
+    if (picture.width <= 0 || !GetWindowRect(topLevel, &outer) || !GetWindowRect(child, &inner))
+        return 0;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int ink = 0;
+    for (int y = inner.top - outer.top; y < inner.bottom - outer.top; ++y)
+        for (int x = inner.left - outer.left; x < inner.right - outer.left; ++x)
+            if (x >= 0 && y >= 0 && x < picture.width && y < picture.height &&
+                picture.Pixel(x, y) != face)
+                ++ink;
+    return ink;
 }
 
 } // namespace winetest

@@ -84,7 +84,18 @@ bool IsPadding(const std::string& relativePath);
 // Waits until none of the files exists (true), or `timeoutMs` passed.
 bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs = 60000);
 
-// Saves what the screen shows of `window` as a 24-bit BMP file.
-bool SaveWindowPicture(HWND window, const std::string& path);
+// What the screen shows of `window`: 24-bit pixels, bottom row first, rows
+// padded to 4 bytes, as a BMP file holds them.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> bits;
+    COLORREF Pixel(int x, int y) const; // x, y from the top left
+};
+Picture CaptureWindow(HWND window);
+// Saves it as a BMP file.
+bool SavePicture(const Picture& picture, const std::string& path);
+// The pixels of a child's area in a picture of its top-level window that
+// are not the dialog face colour.
+int InkOfChild(const Picture& picture, HWND topLevel, HWND child);
 
 } // namespace winetest

@@ -168,6 +168,32 @@ TEST_F(Win32WidgetSetTest, LabelsSizeThemselvesToTheirCaptionInTheDesktopFont) {
     }
 }
 
+// Pixels of a label's area that are not the form's face colour.
+int InkIn(HWND label) {
+    RECT rect;
+    GetWindowRect(label, &rect);
+    HDC screen = GetDC(nullptr);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    int ink = 0;
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            if (GetPixel(screen, x, y) != face)
+                ++ink;
+    ReleaseDC(nullptr, screen);
+    return ink;
+}
+
+TEST_F(Win32WidgetSetTest, NewCaptionIsOnTheScreenAfterUpdatingTheForm) {
+    form->SetDesktopFont(true);
+    form->Show();
+    DrainQueue();
+    HWND label = WindowOf(form->LabelText);
+    EXPECT_GT(InkIn(label), 0) << "the first caption is not drawn";
+    form->LabelText->SetCaption("12345 files deleted");
+    UpdateWindow(window);
+    EXPECT_GT(InkIn(label), 20) << "the new caption is not drawn";
+}
+
 TEST_F(Win32WidgetSetTest, ButtonClickReachesItsHandler) {
     SendMessageA(WindowOf(form->ButtonGo), BM_CLICK, 0, 0);
     DrainQueue();

@@ -267,7 +267,11 @@ TEST_F(WindowTest, RunListsDeletedFilesReportsAndCloses) {
     // The program now pauses with the finished window on the screen, once it
     // has drawn the report line.
     Sleep(300);
-    SaveWindowPicture(form, SNIPWOOD_PICTURE_DIR "/finished-window.bmp");
+    const Picture picture = CaptureWindow(form);
+    SavePicture(picture, SNIPWOOD_PICTURE_DIR "/finished-window.bmp");
+    // The report line and the list are on the screen, not only in the program.
+    EXPECT_GT(InkOfChild(picture, form, controls.labelReport), 30);
+    EXPECT_GT(InkOfChild(picture, form, controls.list), 300);
     EXPECT_EQ(WindowText(controls.labelFolder),
               "Delete files in:   " + tree.Folder() + "   matching");
     EXPECT_EQ(WindowText(controls.labelFileList), "*.log");
@@ -282,6 +286,20 @@ TEST_F(WindowTest, RunListsDeletedFilesReportsAndCloses) {
     std::vector<std::string> left = tree.List();
     std::erase_if(left, IsPadding);
     EXPECT_EQ(left, (std::vector<std::string>{"note.txt", "y/", "young.log"}));
+}
+
+// A run so short that the program has not waited for anything since it
+// began: the report line still reaches the screen before the pause.
+TEST_F(WindowTest, ReportLineIsOnTheScreenDuringThePause) {
+    tree.File("old.log", DaysAgo(30));
+    SnipwoodProcess process("7 " + tree.Path() + " *.log");
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    HWND report = ChildAt(form, 8, 240);
+    ASSERT_EQ(WaitForTextEnding(report, " files deleted"), "1 files deleted");
+    Sleep(300);
+    EXPECT_GT(InkOfChild(CaptureWindow(form), form, report), 30);
+    ExpectEndsWithCodeZero(process);
 }
 
 TEST_F(WindowTest, UsageMessageWithoutArguments) {
@@ -332,7 +350,7 @@ TEST_F(WindowTest, UsageMessageWithoutArguments) {
             EXPECT_FALSE(IsWindowVisible(window));
         }
 
-    SaveWindowPicture(box, SNIPWOOD_PICTURE_DIR "/usage-message.bmp");
+    SavePicture(CaptureWindow(box), SNIPWOOD_PICTURE_DIR "/usage-message.bmp");
     HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
     ASSERT_NE(ok, nullptr);
     PostMessageA(ok, BM_CLICK, 0, 0);

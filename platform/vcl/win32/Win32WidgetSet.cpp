@@ -70,7 +70,9 @@ FormStyle StyleOf(const TForm* form) {
     const bool defaultPlace =
         form->Position() == TPosition::poDefault || form->Position() == TPosition::poDefaultPosOnly;
     // CW_USEDEFAULT only places overlapped windows; a pop-up would go to 0, 0.
-    DWORD style = (defaultPlace ? WS_OVERLAPPED : WS_POPUP) | WS_CLIPSIBLINGS;
+    // Children clipped: the form's background never covers a label that
+    // has already drawn its new caption.
+    DWORD style = (defaultPlace ? WS_OVERLAPPED : WS_POPUP) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     const TBorderIcons icons = form->BorderIcons();
     switch (form->BorderStyle()) {
@@ -311,6 +313,7 @@ class Win32WidgetSet : public TWidgetSet {
             AutoSize(label);
             // The form repaints its labels with its own pending areas, so
             // that UpdateWindow on the form shows a new caption at once.
+            InvalidateRect(window, nullptr, TRUE);
             HWND parent = GetParent(window);
             RECT rect;
             GetWindowRect(window, &rect);
@@ -663,6 +666,9 @@ LRESULT FormMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         const LRESULT painted = DefWindowProcA(window, message, wParam, lParam);
         RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // A zero wait that no message ends: Wine hands what was drawn to the
+        // display only when the thread waits, and a pause may follow.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, 0);
         return painted;
     }
     case WM_ERASEBKGND: {
