@@ -67,16 +67,15 @@ cmake -S "$top" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-i686.cmake"
 cmake --build "$build" -j"$jobs"
 
 exe="$build/app/Snipwood.exe"
-description=$(file -b "$exe")
-echo "Snipwood.exe: $description"
-case "$description" in
-  "PE32 executable (GUI) Intel 80386"*) ;;
-  *)
-    echo "Snipwood.exe is not a 32-bit GUI executable" >&2
-    exit 1
-    ;;
-esac
-if i686-w64-mingw32-objdump -p "$exe" | grep -i "DLL Name" |
+headers=$(i686-w64-mingw32-objdump -p "$exe")
+if ! grep -q "file format pei-i386" <<<"$headers" ||
+  ! grep -qE "^Magic[[:space:]]+010b" <<<"$headers" ||
+  ! grep -qE "^Subsystem[[:space:]]+00000002" <<<"$headers"; then
+  echo "Snipwood.exe is not a PE32 (i386) GUI executable" >&2
+  exit 1
+fi
+echo "Snipwood.exe: PE32 (i386) executable for the Windows GUI subsystem"
+if grep -i "DLL Name" <<<"$headers" |
   grep -viE "kernel32|user32|gdi32|msvcrt|advapi32|shell32|ntdll"; then
   echo "Snipwood.exe needs a DLL beyond the system's own" >&2
   exit 1
