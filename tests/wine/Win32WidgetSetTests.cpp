@@ -235,6 +235,35 @@ TEST_F(Win32WidgetSetTest, ListBoxKeepsTheOrderAddedAndHoldsBackItsDrawing) {
     EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 0);
 }
 
+WNDPROC ListBoxProc = nullptr;
+LRESULT RefusedAnswer = LB_ERRSPACE;
+
+// A list box that has run out of room.
+LRESULT CALLBACK RefusingListBox(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LB_ADDSTRING)
+        return RefusedAnswer;
+    return CallWindowProcA(ListBoxProc, window, message, wParam, lParam);
+}
+
+class RefusedLineTest : public Win32WidgetSetTest, public ::testing::WithParamInterface<LRESULT> {};
+
+TEST_P(RefusedLineTest, ARefusedLineIsAnError) {
+    HWND list = WindowOf(form->ListBoxLines);
+    RefusedAnswer = GetParam();
+    ListBoxProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingListBox)));
+    try {
+        form->ListBoxLines->Items()->Add("one line too many");
+        ADD_FAILURE() << "the refused line was taken";
+    } catch (const vcl::EOutOfResources& error) {
+        EXPECT_STREQ(error.what(), "Unable to insert a line");
+    }
+    SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListBoxProc));
+    EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, RefusedLineTest, ::testing::Values(LB_ERR, LB_ERRSPACE));
+
 TEST_F(Win32WidgetSetTest, WaitCursorAnswersSetCursorQueries) {
     const LPARAM query = MAKELPARAM(HTCLIENT, WM_MOUSEMOVE);
     vcl::Screen->SetCursor(vcl::crHourGlass);
