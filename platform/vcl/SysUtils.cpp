@@ -7,24 +7,16 @@ namespace vcl {
 
 namespace {
 
-// Index of the first byte of the last character, or npos for an empty text.
-// Walks from the start, since a trail byte cannot be told from a lead byte
-// by looking backwards.
-std::string::size_type LastCharacterStart(const std::string& text) {
-    if (text.empty())
-        return std::string::npos;
+// Whether the byte at `index` begins a two-byte character (never on Linux).
+bool StartsDoubleByte(const std::string& text, std::string::size_type index, unsigned codePage) {
 #ifdef _WIN32
-    std::string::size_type index = 0, last = 0;
-    while (index < text.size()) {
-        last = index;
-        if (IsDBCSLeadByte(static_cast<BYTE>(text[index])) && index + 1 < text.size())
-            index += 2;
-        else
-            index += 1;
-    }
-    return last;
+    return index + 1 < text.size() &&
+           IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[index])) != FALSE;
 #else
-    return text.size() - 1;
+    (void)text;
+    (void)index;
+    (void)codePage;
+    return false;
 #endif
 }
 
@@ -36,35 +28,35 @@ bool IsDelimiterCharacter(char c) {
 #endif
 }
 
+// Calls `visit(index)` for the first byte of every character, from the
+// start: a trail byte cannot be told from a lead byte by looking backwards.
+template <class Visit>
+void ForEachCharacter(const std::string& text, unsigned codePage, Visit visit) {
+    std::string::size_type index = 0;
+    while (index < text.size()) {
+        visit(index);
+        index += StartsDoubleByte(text, index, codePage) ? 2 : 1;
+    }
+}
+
 } // namespace
 
-bool EndsWithPathDelimiter(const std::string& text) {
-    const auto last = LastCharacterStart(text);
+bool EndsWithPathDelimiter(const std::string& text, unsigned codePage) {
+    std::string::size_type last = std::string::npos;
+    ForEachCharacter(text, codePage, [&](std::string::size_type index) { last = index; });
     return last != std::string::npos && last == text.size() - 1 && text[last] == PathDelimiter;
 }
 
-std::string IncludeTrailingPathDelimiter(const std::string& text) {
-    return EndsWithPathDelimiter(text) ? text : text + PathDelimiter;
+std::string IncludeTrailingPathDelimiter(const std::string& text, unsigned codePage) {
+    return EndsWithPathDelimiter(text, codePage) ? text : text + PathDelimiter;
 }
 
-std::string ExtractFilePath(const std::string& path) {
+std::string ExtractFilePath(const std::string& path, unsigned codePage) {
     std::string::size_type cut = std::string::npos;
-#ifdef _WIN32
-    std::string::size_type index = 0;
-    while (index < path.size()) {
-        if (IsDBCSLeadByte(static_cast<BYTE>(path[index])) && index + 1 < path.size()) {
-            index += 2;
-            continue;
-        }
+    ForEachCharacter(path, codePage, [&](std::string::size_type index) {
         if (IsDelimiterCharacter(path[index]))
             cut = index;
-        ++index;
-    }
-#else
-    for (std::string::size_type index = 0; index < path.size(); ++index)
-        if (IsDelimiterCharacter(path[index]))
-            cut = index;
-#endif
+    });
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 

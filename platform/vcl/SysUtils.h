@@ -12,16 +12,22 @@ constexpr char PathDelimiter = '\\';
 constexpr char PathDelimiter = '/';
 #endif
 
+// The code page the helpers read texts in unless told otherwise: the
+// system's ANSI code page (CP_ACP).
+constexpr unsigned SystemCodePage = 0;
+
 // True when the last character of `text` is the folder delimiter as a
 // character of its own: in a double-byte code page a trail byte that happens
-// to have the delimiter's code does not count.
-bool EndsWithPathDelimiter(const std::string& text);
+// to have the delimiter's code does not count. (On Linux the delimiter "/"
+// is never a trail byte, so the code page does not matter there.)
+bool EndsWithPathDelimiter(const std::string& text, unsigned codePage = SystemCodePage);
 
 // `text` with the delimiter appended unless it already ends with one.
-std::string IncludeTrailingPathDelimiter(const std::string& text);
+std::string IncludeTrailingPathDelimiter(const std::string& text,
+                                         unsigned codePage = SystemCodePage);
 
 // The folder part of a path: up to and including its last delimiter (on
 // Windows also a drive colon); empty when there is none.
-std::string ExtractFilePath(const std::string& path);
+std::string ExtractFilePath(const std::string& path, unsigned codePage = SystemCodePage);
 
 } // namespace vcl
