@@ -87,18 +87,27 @@ std::vector<HWND> SnipwoodProcess::Windows() const {
     return enumeration.windows;
 }
 
-HWND SnipwoodProcess::WaitForWindow(const std::string& caption, const char* className,
-                                    DWORD timeoutMs) const {
+HWND SnipwoodProcess::WaitForWindowWhere(const std::function<bool(HWND)>& matches,
+                                         DWORD timeoutMs) const {
     const DWORD start = GetTickCount();
     do {
         for (HWND window : Windows())
-            if (WindowText(window) == caption && (!className || ClassOf(window) == className))
+            if (matches(window))
                 return window;
         if (!Running())
             return nullptr;
         Sleep(20);
     } while (GetTickCount() - start < timeoutMs);
     return nullptr;
+}
+
+HWND SnipwoodProcess::WaitForWindow(const std::string& caption, const char* className,
+                                    DWORD timeoutMs) const {
+    return WaitForWindowWhere(
+        [&](HWND window) {
+            return WindowText(window) == caption && (!className || ClassOf(window) == className);
+        },
+        timeoutMs);
 }
 
 HWND SnipwoodProcess::WaitForMainForm(DWORD timeoutMs) const {
@@ -113,17 +122,12 @@ HWND SnipwoodProcess::WaitForMainForm(DWORD timeoutMs) const {
 }
 
 HWND SnipwoodProcess::WaitForMinimizedEntry(DWORD timeoutMs) const {
-    const DWORD start = GetTickCount();
-    do {
-        for (HWND window : Windows())
-            if (GetWindow(window, GW_OWNER) == nullptr && IsWindowVisible(window) &&
-                IsIconic(window))
-                return window;
-        if (!Running())
-            return nullptr;
-        Sleep(20);
-    } while (GetTickCount() - start < timeoutMs);
-    return nullptr;
+    return WaitForWindowWhere(
+        [](HWND window) {
+            return GetWindow(window, GW_OWNER) == nullptr && IsWindowVisible(window) &&
+                   IsIconic(window);
+        },
+        timeoutMs);
 }
 
 std::string WindowText(HWND window) {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ class SnipwoodProcess {
     bool Running() const;
 
   private:
+    // The first window of the process that `matches`, waiting up to the timeout.
+    HWND WaitForWindowWhere(const std::function<bool(HWND)>& matches, DWORD timeoutMs) const;
     PROCESS_INFORMATION FInfo{};
 };
 
