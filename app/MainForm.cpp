@@ -211,7 +211,7 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
 
 void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     KeepAlive();
-    const std::string path = TreeScanner->FileFound();
+    const std::string& path = TreeScanner->FileFound();
     TDateStamp lastWrite;
     try {
         lastWrite = FileDateTimeUTC(path);
