@@ -340,20 +340,18 @@ TEST_F(ScanLog, AHandlerExceptionLeavesTheSearchInProgress) {
 }
 
 TEST_F(ScanLog, AFolderOfManyFilesIsListedInOrder) {
-    // Enough entries that an insertion costing n^2 would show, small enough
-    // to stay quick.
-    const int count = 20000;
+    // Created in reverse order with the case of the first letter alternating,
+    // so that neither creation order nor byte order gives the caseless order
+    // the scanner owes; a few thousand names take any sort far past its
+    // small-list road while keeping the tree cheap to make under Wine too.
+    const int count = 2500;
+    auto name = [](int i) { return std::string(i % 2 ? "F" : "f") + std::to_string(100000 + i); };
     for (int i = count - 1; i >= 0; --i)
-        tree.File("many/f" + std::to_string(100000 + i) + ".dat");
-    int seen = 0;
-    std::string last;
-    bool ordered = true;
-    scanner.OnFileFound = [&](vcl::TObject*) {
-        ordered = ordered && scanner.FileFound() > last;
-        last = scanner.FileFound();
-        ++seen;
-    };
+        tree.File("many/" + name(i) + ".dat");
+    std::vector<std::string> seen;
+    scanner.OnFileFound = [&](vcl::TObject*) { seen.push_back(Relative(scanner.FileFound())); };
     Run("*.dat", tree.Path("many"));
-    EXPECT_EQ(seen, count);
-    EXPECT_TRUE(ordered);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(seen[i], "many/" + name(i) + ".dat") << "at position " << i;
 }
