@@ -102,6 +102,7 @@ TEST_F(Trim, HiddenAndReadOnlyFilesAndHiddenFoldersStay) {
     EXPECT_EQ(result.out,
               Report(tree.Folder(), "*.log", "older than 7 days", {tree.Path("plain.log")}, 1));
     EXPECT_EQ(tree.List(), (Lines{".cache/", ".cache/old.log", ".hidden.log", "readonly.log"}));
+    EXPECT_EQ(result.err, ""); // kept by the rules: no error
 }
 
 TEST_F(Trim, EmptyRemovesAWholeEmptiedTreeWithItsStartFolder) {
@@ -159,11 +160,14 @@ TEST_F(Trim, AFolderThatCannotBeReadIsPassedOver) {
     EXPECT_EQ(result.out,
               Report(tree.Folder(), "*.log", "older than 7 days", {tree.Path("open/old.log")}, 1));
     EXPECT_EQ(tree.List(), (Lines{"locked/", "locked/old.log", "open/"}));
+    EXPECT_EQ(result.err,
+              "snipwood: cannot read folder " + tree.Folder("locked") + ": Access is denied\n");
 }
 
 TEST_F(Trim, AMissingFolderReportsNothingDeleted) {
     const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"});
     EXPECT_EQ(result.out, Report(tree.Folder("missing"), "*.log", "older than 7 days", {}, 0));
+    EXPECT_EQ(result.err, "snipwood: no such folder: " + tree.Folder("missing") + "\n");
 }
 
 TEST_F(Trim, AThousandPathsAreListedThenOneOverflowLine) {
