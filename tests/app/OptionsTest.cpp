@@ -149,16 +149,15 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     }
     const char* const covered[] = {
-        "7, +7, 007",
-        "$1E, x1E, 0x1E",
-        "30M, 30m",
-        "-1 the coming one",
+        "7 (also +7 or 007)",
+        "$1E, x1E or 0x1E",
+        "30M or 30m",
+        "-1: the next one",
         "midnight UTC",
-        "-EMPTY",
-        "-MIN",
-        "--dry-run",
-        "--help, -h",
-        "--version",
+        "-EMPTY: ",
+        "-MIN: ",
+        "--dry-run: ",
+        "--version: ",
         "compared in UTC",
         "exactly at the cut-off stays",
         "without regard to letter",
@@ -167,8 +166,10 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         "standard error",
         "exit code is always 0",
 #ifdef _WIN32
-        "/?",
+        "--help, -h or /?: ",
         "junctions",
+#else
+        "--help or -h: ",
 #endif
     };
     for (const char* text : covered)

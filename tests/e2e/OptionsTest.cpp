@@ -52,7 +52,7 @@ TEST_F(Console, HelpGoesToStandardOutputAloneAndRunsNothing) {
                              0),
               0u)
         << help.out;
-    EXPECT_NE(help.out.find("\n   --dry-run "), std::string::npos);
+    EXPECT_NE(help.out.find("\n   --dry-run: "), std::string::npos);
     const std::string lastExample = "   snipwood 3 /var/spool/relay/ '*.*' -EMPTY -MIN\n";
     ASSERT_GT(help.out.size(), lastExample.size());
     EXPECT_EQ(help.out.substr(help.out.size() - lastExample.size()), lastExample);
