@@ -23,7 +23,7 @@ namespace {
 const char* const MissingParametersTitle = "Snipwood - parameters are missing!";
 
 const char* const NothingRunNote =
-    "Snipwood: nothing was run: the command line lacks a usable age, a folder or a wildcard; "
+    "snipwood: nothing was run: the command line lacks a usable age, a folder or a wildcard; "
     "run Snipwood without arguments to see the usage.";
 
 std::string BuildHelpText() {

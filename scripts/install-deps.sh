@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building Snipwood needs; with --tests,
 # also those that its tests need (Xvfb and X tools, the Windows cross
-# compilers and Wine with its 32-bit part).
+# compilers and Wine with its 32-bit part, and for the packages dpkg-dev,
+# man-db, systemd, xmllint and unzip).
 set -euo pipefail
 
 as_root() {
@@ -10,7 +11,8 @@ as_root() {
 
 build_packages=(cmake g++ make libfltk1.3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool x11-utils imagemagick twm
-  mingw-w64 g++-mingw-w64-i686-posix findutils time)
+  mingw-w64 g++-mingw-w64-i686-posix findutils time
+  dpkg-dev man-db groff-base systemd libxml2-utils unzip binutils)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-}" = "--tests" ]; then

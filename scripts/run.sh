@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
 # Builds Snipwood if needed (installing what the build needs) and runs it
-# with the given arguments.
+# with the given arguments. The build says nothing once the program is
+# built: its output is shown for a first build, after a change, and always
+# when it fails.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh" >&2
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 if [ ! -x "$top/build/app/snipwood" ]; then
-  cmake -S "$top" -B "$top/build" -DBUILD_TESTING=OFF >&2
+  if ! cmake -S "$top" -B "$top/build" -DBUILD_TESTING=OFF >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
 fi
-cmake --build "$top/build" --target snipwood -j"$(nproc)" >&2
+if ! cmake --build "$top/build" --target snipwood -j"$(nproc)" >>"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+# Up to date, make only tells which targets it looked at.
+if grep -qvE '^(\[ *[0-9]+%\] Built target |g?make(\[[0-9]+\])?: (Entering|Leaving) directory )' "$log"; then
+  cat "$log" >&2
+fi
+rm -f "$log"
+trap - EXIT
 exec "$top/build/app/snipwood" "$@"

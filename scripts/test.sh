@@ -18,6 +18,8 @@ cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Sanitize
 cmake --build "$top/build-sanitize" -j"$jobs"
 (cd "$top/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
 
+"$top/scripts/test-package.sh"
+
 if [ -f "$top/scripts/test-windows.sh" ]; then
   echo "== Windows build under Wine"
   "$top/scripts/test-windows.sh"

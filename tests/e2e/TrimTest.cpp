@@ -229,7 +229,7 @@ TEST_F(Trim, AClosedGateShowsTheDesignCaptionsAndSaysWhy) {
     for (const Lines& arguments : {Lines{"7"}, Lines{"7", tree.Path()}}) {
         const auto result = Snipwood(arguments);
         EXPECT_EQ(result.out, "Folder...\nFile list...\nDays\n");
-        EXPECT_NE(result.err.find("nothing was run"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("snipwood: nothing was run", 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     }
     const auto result = Snipwood({"abc", tree.Path(), "*.log", "-MIN"});
