@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+// A folder for command lines that never reach the disk, in the platform's form.
+#ifdef _WIN32
+inline const std::string Dir = "C:\\Tools";
+inline const std::string DirSlash = "C:\\Tools\\";
+#else
+inline const std::string Dir = "/srv/tools";
+inline const std::string DirSlash = "/srv/tools/";
+#endif
+
 struct TFormMainInspector {
     static bool RemoveEmpty(const TFormMain& f) { return f.FRemoveEmpty; }
     static const std::string& Folder(const TFormMain& f) { return f.FFolder; }

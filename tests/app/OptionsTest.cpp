@@ -11,14 +11,6 @@
 
 namespace {
 
-#ifdef _WIN32
-const std::string Dir = "C:\\Tools";
-const std::string DirSlash = "C:\\Tools\\";
-#else
-const std::string Dir = "/srv/tools";
-const std::string DirSlash = "/srv/tools/";
-#endif
-
 using Arguments = std::vector<std::string>;
 
 std::vector<std::string> Lines(const std::string& text, const std::string& lineEnd) {

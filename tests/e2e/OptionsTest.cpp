@@ -16,18 +16,8 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const int64_t Old = FileTicks(2001, 3, 4, 5, 6, 7);
-
-class Console : public ::testing::Test {
+class Console : public ProgramTest {
   protected:
-    TempTree tree;
-
-    ProgramResult Snipwood(const Lines& arguments, const ProgramOptions& options = {}) {
-        ProgramResult result = RunProgram(arguments, options);
-        EXPECT_EQ(result.exitCode, 0);
-        return result;
-    }
-
     // Lets the unprivileged user that runs the program reach every folder.
     void OpenUp(const Lines& folders) {
         for (const std::string& folder : folders)

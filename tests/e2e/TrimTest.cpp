@@ -19,8 +19,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const int64_t Old = FileTicks(2001, 3, 4, 5, 6, 7);
-
 // What the program prints for a run of `days` days over `folder`.
 std::string Report(const std::string& folder, const std::string& masks, const std::string& age,
                    const Lines& deleted, int count) {
@@ -30,16 +28,7 @@ std::string Report(const std::string& folder, const std::string& masks, const st
     return text + std::to_string(count) + " files deleted\n";
 }
 
-class Trim : public ::testing::Test {
-  protected:
-    TempTree tree;
-
-    ProgramResult Snipwood(const Lines& arguments, const ProgramOptions& options = {}) {
-        ProgramResult result = RunProgram(arguments, options);
-        EXPECT_EQ(result.exitCode, 0);
-        return result;
-    }
-};
+class Trim : public ProgramTest {};
 
 } // namespace
 
