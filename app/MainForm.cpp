@@ -63,10 +63,9 @@ std::string BuildHelpText() {
 // Error lines on standard error begin with the program's name.
 const char* const ErrorPrefix = "snipwood: ";
 
-// Codes with which the system says that a folder is missing or is no folder.
+// Codes with which the system says that a folder is missing.
 bool NamesNoFolder(DWORD error) {
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ||
-           error == ERROR_DIRECTORY;
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND;
 }
 
 std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t number) {
@@ -296,11 +295,14 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
 void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
     const std::string& folder = TreeScanner->FileFound();
     const DWORD error = TreeScanner->ErrorCode();
+    const bool start = folder == TreeScanner->InitialDirectory();
     std::string line = ErrorPrefix;
-    if (folder == TreeScanner->InitialDirectory() && NamesNoFolder(error))
-        line += (vcl::FileExists(vcl::ExcludeTrailingPathDelimiter(folder)) ? "not a folder: "
-                                                                            : "no such folder: ") +
-                folder;
+    // Systems answer a file named as a folder with different codes (the
+    // folder name is invalid, the path is not found): look at the entry.
+    if (start && vcl::FileExists(vcl::ExcludeTrailingPathDelimiter(folder)))
+        line += "not a folder: " + folder;
+    else if (start && NamesNoFolder(error))
+        line += "no such folder: " + folder;
     else
         line += "cannot read folder " + folder + ": " + vcl::SysErrorMessage(error);
     vcl::Application->ErrorLine(line);
