@@ -8,14 +8,6 @@
 
 namespace {
 
-#ifdef _WIN32
-const std::string Dir = "C:\\Tools";
-const std::string DirSlash = "C:\\Tools\\";
-#else
-const std::string Dir = "/srv/tools";
-const std::string DirSlash = "/srv/tools/";
-#endif
-
 struct Expect {
     std::string days = "Days";
     std::string folder = "Folder...";

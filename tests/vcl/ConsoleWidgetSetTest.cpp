@@ -1,6 +1,6 @@
 // The console widgetset's exact output: the header at show, list lines when
 // drawing resumes, a changed label at repaint, the idle close with its note,
-// and the two boxes.
+// the two boxes, the information box and the error lines.
 #include "vcl/console/ConsoleWidgetSet.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +193,21 @@ TEST_F(ConsoleWidgetSet, ErrorBoxWritesTheMessageToStandardError) {
     vcl::Application->ShowException(vcl::EConvertError("Invalid argument to date encode"));
     EXPECT_EQ(Contents(err), "Invalid argument to date encode\n");
     EXPECT_EQ(Contents(out), "");
+}
+
+TEST_F(ConsoleWidgetSet, InformationBoxWritesOnlyItsTextToStandardOutput) {
+    vcl::Application->SetTitle("Snipwood - help");
+    vcl::Application->InformationBox("Usage: snipwood\n\n  --help");
+    EXPECT_EQ(Contents(out), "Usage: snipwood\n\n  --help\n");
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, ErrorLinesGoToStandardErrorAndLeaveTheWindowAlone) {
+    form->Show();
+    vcl::Application->ErrorLine("snipwood: first");
+    vcl::Application->ErrorLine("snipwood: second");
+    EXPECT_EQ(Contents(err), "snipwood: first\nsnipwood: second\n");
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
 }
 
 TEST_F(ConsoleWidgetSet, NominalScreen) {

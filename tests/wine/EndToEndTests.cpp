@@ -1,6 +1,6 @@
 // End-to-end runs of Snipwood.exe on real temporary trees: the cut-off, the
-// Windows attributes, files in use, "-EMPTY", the list's limit, drive roots
-// and forward slashes.
+// Windows attributes, files in use, "-EMPTY", the list's limit, drive roots,
+// forward slashes, and the error lines on a redirected standard error.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
 
@@ -32,8 +32,8 @@ using Names = std::vector<std::string>;
 class EndToEndTest : public ::testing::Test {
   protected:
     // Runs the program to its end; "-MIN" spares the pause.
-    void RunToEnd(const std::string& arguments) {
-        SnipwoodProcess process(arguments);
+    void RunToEnd(const std::string& arguments, const std::string& errorFile = "") {
+        SnipwoodProcess process(arguments, -1, errorFile);
         DWORD code = 12345;
         ASSERT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
         EXPECT_EQ(code, 0u);
@@ -260,3 +260,42 @@ TEST_F(EndToEndTest, DotFileIsAnOrdinaryFile) {
 }
 
 } // namespace
+
+// A GUI program has a standard error only when it is handed one, as by
+// 2>file in a command window; the error lines go there.
+TEST_F(EndToEndTest, ErrorLinesGoToARedirectedStandardError) {
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
+    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN", errors);
+    EXPECT_EQ(FileContents(errors), "snipwood: no such folder: " + tree.Folder("missing") + "\r\n");
+
+    tree.File("plain.log", DaysAgo(30));
+    RunToEnd("7 " + Quoted(tree.Path("plain.log")) + " *.log -MIN", errors);
+    EXPECT_EQ(FileContents(errors), "snipwood: not a folder: " + tree.Folder("plain.log") + "\r\n");
+
+    tree.File("run/held.log", DaysAgo(30));
+    tree.File("run/readonly.log", DaysAgo(30));
+    tree.File("run/old.log", DaysAgo(30));
+    SetAttributes("run/readonly.log", FILE_ATTRIBUTE_READONLY);
+    HANDLE held = CreateFileA(tree.Path("run/held.log").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN", errors);
+    CloseHandle(held);
+    // The file in use, with the system's reason; the read-only one stays by
+    // the rules and is no error.
+    const std::string written = FileContents(errors);
+    const std::string start = "snipwood: cannot delete " + tree.Path("run/held.log") + ": ";
+    EXPECT_EQ(written.rfind(start, 0), 0u) << written;
+    EXPECT_GT(written.size(), start.size() + 2) << "no reason";
+    EXPECT_EQ(written.find("\r\n"), written.size() - 2) << written;
+    EXPECT_EQ(written.find("readonly"), std::string::npos) << written;
+    EXPECT_EQ(Left(), (Names{"plain.log", "run/", "run/held.log", "run/readonly.log"}));
+
+    // Without one, the program runs as ever.
+    tree.File("run/again.log", DaysAgo(30));
+    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN");
+    RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN");
+    EXPECT_FALSE(tree.Exists("run/again.log"));
+}

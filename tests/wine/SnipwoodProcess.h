@@ -25,7 +25,10 @@ class SnipwoodProcess {
   public:
     // Starts Snipwood.exe with `arguments` after its quoted path, exactly as
     // written. A showCommand of -1 leaves the startup information without one.
-    explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1);
+    // With an errorFile the program's standard error goes there, as with a
+    // redirection (2>file) in a command window.
+    explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1,
+                             const std::string& errorFile = "");
     ~SnipwoodProcess(); // ends the program if it is still running
     SnipwoodProcess(const SnipwoodProcess&) = delete;
     SnipwoodProcess& operator=(const SnipwoodProcess&) = delete;
@@ -83,6 +86,9 @@ ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices);
 // test puts there, and tells whether a name is one of them.
 void PadTree(const std::string& folder, int count = 1500);
 bool IsPadding(const std::string& relativePath);
+
+// The whole contents of a file, "" when it cannot be read.
+std::string FileContents(const std::string& path);
 
 // Waits until none of the files exists (true), or `timeoutMs` passed.
 bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs = 60000);

@@ -174,6 +174,17 @@ void ConsoleWidgetSet::ErrorBox(const std::string& caption, const std::string& t
     std::fflush(FErr);
 }
 
+void ConsoleWidgetSet::InformationBox(const std::string& caption, const std::string& text) {
+    (void)caption;
+    WriteLine(FOut, text);
+    std::fflush(FOut);
+}
+
+void ConsoleWidgetSet::ErrorLine(const std::string& line) {
+    WriteLine(FErr, line);
+    std::fflush(FErr);
+}
+
 void ConsoleWidgetSet::Wait(int timeoutMs) {
     // Nothing arrives from a console; only a timer can end the wait.
     if (timeoutMs > 0)

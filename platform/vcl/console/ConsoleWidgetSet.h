@@ -35,6 +35,9 @@ class ConsoleWidgetSet : public TWidgetSet, public posix::MessageSource {
     void ListBoxSetRedraw(TListBox* box, bool redraw) override;
     void MessageBox(const std::string& caption, const std::string& text) override;
     void ErrorBox(const std::string& caption, const std::string& text) override;
+    // Only the text: it is the answer on standard output, for whatever reads it.
+    void InformationBox(const std::string& caption, const std::string& text) override;
+    void ErrorLine(const std::string& line) override;
 
     // posix::MessageSource
     void Wait(int timeoutMs) override;
