@@ -19,6 +19,7 @@ Found FromData(const WIN32_FIND_DATAA& data) {
     found.writeTicks = Ticks(data.ftLastWriteTime);
     found.accessTicks = Ticks(data.ftLastAccessTime);
     found.alternateName = data.cAlternateFileName;
+    found.reparseTag = data.dwReserved0;
     return found;
 }
 

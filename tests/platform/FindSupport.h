@@ -17,6 +17,7 @@ struct Found {
     uint64_t writeTicks = 0;
     uint64_t accessTicks = 0;
     std::string alternateName;
+    DWORD reparseTag = 0; // dwReserved0, for reparse points
 };
 
 struct Listing {
