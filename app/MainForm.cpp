@@ -41,8 +41,9 @@ std::string BuildHelpText() {
         "   Snipwood   7   C:\\Tools\\Relay\\LogFiles\\   trace*.log",
         "   Snipwood   3   \"D:\\Archive\\log files\\\"   *.*",
 #else
-        "   Snipwood   7   /srv/relay/logfiles/   trace*.log",
-        "   Snipwood   3   \"/srv/archive/log files/\"   *.*",
+        // Quoted: a shell expands a bare wildcard in the current folder.
+        "   Snipwood   7   /srv/relay/logfiles/   'trace*.log'",
+        "   Snipwood   3   \"/srv/archive/log files/\"   '*.*'",
 #endif
         "",
         "For more information, please see:",
@@ -93,6 +94,9 @@ TFormMain::TFormMain(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 void TFormMain::FormCreate(vcl::TObject*) {
     const std::vector<std::string> arguments = CommandLineArguments();
     const std::size_t count = arguments.size();
+    // An argument that reached the program changed, or moved the ones after
+    // it: none of them is read, so nothing runs on what was not meant.
+    FUncarriedNote = UncarriedArgumentNote();
 
     if (count == 0) {
         vcl::Application->SetTitle(MissingParametersTitle);
@@ -105,7 +109,7 @@ void TFormMain::FormCreate(vcl::TObject*) {
     FAgeUsable = false;
     FFileList = new vcl::TStringList;
 
-    if (count >= 3) {
+    if (count >= 3 && FUncarriedNote.empty()) {
         const std::string age = ArgumentAt(arguments, 1);
         try {
             const int32_t days = vcl::StrToInt(age);
@@ -159,7 +163,7 @@ void TFormMain::FormShow(vcl::TObject*) {
     FLastKeepAlive = 0;
     TimerRun->SetEnabled(ButtonRun->Enabled());
     if (!ButtonRun->Enabled())
-        SetUnattendedCloseNote(NothingRunNote);
+        SetUnattendedCloseNote(FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote);
     if (FRunMinimized) {
         SetTop(vcl::Screen->Height());
         vcl::Application->Minimize();

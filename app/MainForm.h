@@ -50,6 +50,8 @@ class TFormMain : public vcl::TForm {
     bool FAgeUsable = false;
     // One run per start of the program: later presses of Run are ignored.
     bool FRunStarted = false;
+    // Why the command line was not read (an argument it cannot carry), or "".
+    std::string FUncarriedNote;
 };
 
 // The program's one window, made by the main block.
