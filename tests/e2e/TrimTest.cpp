@@ -21,14 +21,7 @@ namespace {
 
 const int64_t Old = FileTicks(2001, 3, 4, 5, 6, 7);
 
-// What the program prints for a run of `days` days over `folder`.
-std::string Report(const std::string& folder, const std::string& masks, const std::string& age,
-                   const Lines& deleted, int count) {
-    std::string text = "Delete files in:   " + folder + "   matching\n" + masks + "\n" + age + "\n";
-    for (const auto& line : deleted)
-        text += line + "\n";
-    return text + std::to_string(count) + " files deleted\n";
-}
+const auto Report = ReportText;
 
 class Trim : public ::testing::Test {
   protected:
