@@ -10,7 +10,8 @@
 // A listing (a pattern with a wildcard) of a folder that is not the start
 // folder or below it starts a new walk there; a listing of the start folder
 // opens it afresh by its path. Other calls outside the walk, and every call
-// while no walk is under way, go by the path as written.
+// while no walk is under way, go by the path as written. One walk per
+// process, for its one thread, as the program has them.
 #pragma once
 
 #ifndef _WIN32
