@@ -26,6 +26,7 @@ old_files() { # FOLDER COUNT: COUNT files last written in 2001
 lost_total=0
 for run in $(seq 1 "$runs"); do
   rm -rf "$work/tree" "$work/outside"
+  mkdir -p "$work/tree"
   "$make_tree" "$work/tree/other" 40 8000 100
   old_files "$work/tree/victim" 2000
   old_files "$work/outside" 2000
