@@ -31,6 +31,10 @@ struct Level {
 
 // [0] is the start folder, then one folder per name below it.
 std::vector<Level> Levels;
+// The folder the last call reached, as it was named: the run names the same
+// folder for each of its files, and matching it again name by name would
+// cost more than the status call it precedes.
+std::string LastReached;
 posix::WalkProbe TheProbe;
 
 void CloseLevel(Level& level) {
@@ -174,11 +178,21 @@ posix::FolderAccess HeldAccess() {
     return access;
 }
 
+posix::FolderAccess Reached(const std::string& folder) {
+    LastReached = folder;
+    return HeldAccess();
+}
+
 } // namespace
 
 namespace posix {
 
 FolderAccess ReachFolder(const std::string& folder, bool listing) {
+    // A new listing of the start folder opens it again; anything else in
+    // the folder reached last is reached as it was.
+    if (!LastReached.empty() && folder == LastReached && (!listing || Levels.size() > 1))
+        return HeldAccess();
+    LastReached.clear();
     int error = 0;
     static std::vector<std::string_view> names;
     if (!Levels.empty() && NamesBelowStart(folder, names)) {
@@ -186,7 +200,7 @@ FolderAccess ReachFolder(const std::string& folder, bool listing) {
             // A new listing of the start folder: it is taken by its path again.
             if (!OpenStart(Levels[0].name, error))
                 return Failed(error);
-            return HeldAccess();
+            return Reached(folder);
         }
         size_t matched = 0;
         while (matched < names.size() && matched + 1 < Levels.size() &&
@@ -204,12 +218,12 @@ FolderAccess ReachFolder(const std::string& folder, bool listing) {
             Levels.push_back(std::move(child));
             KeepWindow(Levels.size() - 1);
         }
-        return HeldAccess();
+        return Reached(folder);
     }
     if (listing && !folder.empty()) {
         if (!OpenStart(folder, error))
             return Failed(error);
-        return HeldAccess();
+        return Reached(folder);
     }
     FolderAccess access;
     access.descriptor = AT_FDCWD;
