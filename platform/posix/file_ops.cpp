@@ -42,23 +42,32 @@ BOOL FailAt(const Place& place, int error, const std::string& path) {
                                : posix::FailWithErrno(error, path.c_str());
 }
 
+// Reaches the entry that `path` names and reads its own status (not a link's
+// target); false, with the last error set, when either fails.
+bool LookAt(const std::string& path, Place& place, struct stat& st) {
+    if (posix::EndRequested())
+        return posix::Fail(ERROR_OPERATION_ABORTED);
+    place = PlaceOf(path);
+    if (!place.folder.Reached())
+        return posix::Fail(posix::FolderErrorFromErrno(place.folder.error));
+    posix::ProbeWalk(path);
+    if (fstatat(place.folder.descriptor, place.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FailAt(place, errno, path);
+    return true;
+}
+
 } // namespace
 
 BOOL DeleteFileA(LPCSTR path) {
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);
-    if (posix::EndRequested())
-        return posix::Fail(ERROR_OPERATION_ABORTED);
     const std::string text(path);
-    const Place place = PlaceOf(text);
-    if (!place.folder.Reached())
-        return posix::Fail(posix::FolderErrorFromErrno(place.folder.error));
-    posix::ProbeWalk(text);
+    Place place;
+    struct stat st;
+    if (!LookAt(text, place, st))
+        return FALSE;
     const int folder = place.folder.descriptor;
     const char* entry = place.entry.c_str();
-    struct stat st;
-    if (fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return FailAt(place, errno, text);
     if (S_ISDIR(st.st_mode))
         return posix::Fail(ERROR_ACCESS_DENIED);
     if (S_ISLNK(st.st_mode)) {
@@ -77,27 +86,20 @@ BOOL DeleteFileA(LPCSTR path) {
 BOOL RemoveDirectoryA(LPCSTR path) {
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);
-    if (posix::EndRequested())
-        return posix::Fail(ERROR_OPERATION_ABORTED);
     // rmdir("link/") would follow the link: look at, and remove, the entry
     // itself, named without its final slashes.
     std::string text(path);
     while (text.size() > 1 && text.back() == '/')
         text.pop_back();
-    const Place place = PlaceOf(text);
-    if (!place.folder.Reached())
-        return posix::Fail(posix::FolderErrorFromErrno(place.folder.error));
-    posix::ProbeWalk(text);
-    const int folder = place.folder.descriptor;
-    const char* entry = place.entry.c_str();
+    Place place;
     struct stat st;
-    if (fstatat(folder, entry, &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return FailAt(place, errno, text);
+    if (!LookAt(text, place, st))
+        return FALSE;
     if (!S_ISDIR(st.st_mode))
         return posix::Fail(ERROR_DIRECTORY); // a file, or a link (to a folder or not)
     if ((st.st_mode & S_IWUSR) == 0)
         return posix::Fail(ERROR_ACCESS_DENIED); // read-only folder
-    if (unlinkat(folder, entry, AT_REMOVEDIR) != 0) {
+    if (unlinkat(place.folder.descriptor, place.entry.c_str(), AT_REMOVEDIR) != 0) {
         const int error = errno;
         if (error == ENOTEMPTY || error == EEXIST)
             return posix::Fail(ERROR_DIR_NOT_EMPTY);

@@ -18,8 +18,11 @@
 
 namespace {
 
+using platformtest::Delete;
 using platformtest::FindAll;
 using platformtest::Listing;
+using platformtest::Outcome;
+using platformtest::Remove;
 using testsupport::DeepChain;
 using testsupport::FileTicks;
 using testsupport::ScopedMount;
@@ -31,23 +34,6 @@ const int64_t Old = FileTicks(2001, 3, 4);
 // A walk starts where the tree scanner starts one: with a listing.
 Listing StartWalk(const std::string& folder) {
     return FindAll(folder + "*.*");
-}
-
-struct Outcome {
-    BOOL result;
-    DWORD error;
-};
-
-Outcome Delete(const std::string& path) {
-    SetLastError(0);
-    const BOOL result = DeleteFileA(path.c_str());
-    return {result, result ? 0 : GetLastError()};
-}
-
-Outcome Remove(const std::string& path) {
-    SetLastError(0);
-    const BOOL result = RemoveDirectoryA(path.c_str());
-    return {result, result ? 0 : GetLastError()};
 }
 
 int OpenDescriptors() {

@@ -82,31 +82,30 @@ std::string DeepChain::Folder(int level) const {
     return path;
 }
 
-int DeepChain::FoldersLeft() const {
-    int count = 0;
+template <class Visit> void DeepChain::EachLevel(Visit visit) const {
     int folder = open(FBase.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     while (folder >= 0) {
         const int inner =
             openat(folder, FName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         close(folder);
         folder = inner;
-        count += folder >= 0 ? 1 : 0;
+        if (folder >= 0)
+            visit(folder);
     }
+}
+
+int DeepChain::FoldersLeft() const {
+    int count = 0;
+    EachLevel([&](int) { ++count; });
     return count;
 }
 
 int DeepChain::FilesLeft() const {
     int count = 0;
-    int folder = open(FBase.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    while (folder >= 0) {
-        const int inner =
-            openat(folder, FName.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(folder);
-        folder = inner;
+    EachLevel([&](int folder) {
         struct stat st;
-        if (folder >= 0 && fstatat(folder, "file.log", &st, AT_SYMLINK_NOFOLLOW) == 0)
-            ++count;
-    }
+        count += fstatat(folder, "file.log", &st, AT_SYMLINK_NOFOLLOW) == 0 ? 1 : 0;
+    });
     return count;
 }
 

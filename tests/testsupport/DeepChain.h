@@ -27,6 +27,9 @@ class DeepChain {
     int FilesLeft() const;
 
   private:
+    // Calls `visit` with each level still there, open, from the outermost down.
+    template <class Visit> void EachLevel(Visit visit) const;
+
     std::string FBase;
     std::string FName;
     int FLevels;
