@@ -98,7 +98,9 @@ void TFormMain::FormCreate(vcl::TObject*) {
     // it: none of them is read, so nothing runs on what was not meant.
     FUncarriedNote = UncarriedArgumentNote();
 
-    if (count == 0) {
+    // A line left empty by an argument it could not carry is no start
+    // without arguments.
+    if (count == 0 && FUncarriedNote.empty()) {
         vcl::Application->SetTitle(MissingParametersTitle);
         vcl::Application->MessageBox(HelpText);
         vcl::Application->SetShowMainForm(false);

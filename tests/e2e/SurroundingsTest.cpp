@@ -151,6 +151,7 @@ TEST_P(UncarriedArgument, ClosesTheGateAndSaysWhichAndWhy) {
          "argument 2 (" + quoted + ") holds a double quote, which the command line cannot carry"},
         {{"7", tree.Path(), "q\"x.log", "-MIN"},
          "argument 3 (q\"x.log) holds a double quote, which the command line cannot carry"},
+        {{"\""}, "argument 1 (\") holds a double quote, which the command line cannot carry"},
         {{"7", "", tree.Path(), "*.log", "-MIN"},
          "argument 2 () is empty, which the command line cannot carry: the arguments after it "
          "would move up"},
