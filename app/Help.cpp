@@ -47,7 +47,8 @@ const char* const HelpLines[] = {
     "the program has one (as with 2>errors.txt); the exit code is always 0.",
 #else
     "case; *.* matches every name. Hidden files (names that begin with a dot) and",
-    "read-only files stay; hidden folders and links to folders are never entered.",
+    "read-only files stay; hidden folders, links to folders and folders that",
+    "another file system is mounted on are never entered.",
     "Without a display the window is written as lines on standard output. Errors",
     "go to standard error, one line each; the exit code is always 0.",
     "See snipwood(1).",

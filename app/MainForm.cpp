@@ -44,8 +44,9 @@ std::string BuildHelpText() {
         "   Snipwood   7   C:\\Tools\\Relay\\LogFiles\\   trace*.log",
         "   Snipwood   3   \"D:\\Archive\\log files\\\"   *.*",
 #else
-        "   Snipwood   7   /srv/relay/logfiles/   trace*.log",
-        "   Snipwood   3   \"/srv/archive/log files/\"   *.*",
+        // Quoted: a shell expands a bare wildcard in the current folder.
+        "   Snipwood   7   /srv/relay/logfiles/   'trace*.log'",
+        "   Snipwood   3   \"/srv/archive/log files/\"   '*.*'",
 #endif
         "",
         "For more information, please see:",
@@ -123,7 +124,13 @@ void TFormMain::FormCreate(vcl::TObject*) {
                                     ": nothing was run; snipwood --help lists the options");
     }
 
-    if (readArguments && count == 0) {
+    // An argument that reached the program changed, or moved the ones after
+    // it: none of them is read, so nothing runs on what was not meant.
+    FUncarriedNote = UncarriedArgumentNote();
+
+    // A line left empty by an argument it could not carry is no start
+    // without arguments.
+    if (readArguments && count == 0 && FUncarriedNote.empty()) {
         vcl::Application->SetTitle(MissingParametersTitle);
         vcl::Application->MessageBox(HelpText);
         vcl::Application->SetShowMainForm(false);
@@ -134,7 +141,7 @@ void TFormMain::FormCreate(vcl::TObject*) {
     FAgeUsable = false;
     FFileList = new vcl::TStringList;
 
-    if (readArguments && count >= 3) {
+    if (readArguments && count >= 3 && FUncarriedNote.empty()) {
         const std::string age = ArgumentAt(arguments, 1);
         try {
             const int32_t days = vcl::StrToInt(age);
@@ -190,7 +197,7 @@ void TFormMain::FormShow(vcl::TObject*) {
     FLastKeepAlive = 0;
     TimerRun->SetEnabled(ButtonRun->Enabled());
     if (!ButtonRun->Enabled() && !FOptionRefused)
-        SetUnattendedCloseNote(NothingRunNote);
+        SetUnattendedCloseNote(FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote);
     if (FRunMinimized) {
         SetTop(vcl::Screen->Height());
         vcl::Application->Minimize();

@@ -58,6 +58,8 @@ class TFormMain : public vcl::TForm {
     // An option in front of the age was not understood; it has been named
     // on standard error already.
     bool FOptionRefused = false;
+    // Why the command line was not read (an argument it cannot carry), or "".
+    std::string FUncarriedNote;
 };
 
 // The program's one window, made by the main block.

@@ -81,6 +81,7 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
+#define ERROR_OPERATION_ABORTED 995
 #define ERROR_CANT_RESOLVE_FILENAME 1921
 
 // File attributes.
@@ -91,6 +92,10 @@ typedef intptr_t (*FARPROC)();
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+
+// Reparse tags (WIN32_FIND_DATAA.dwReserved0 of a reparse point).
+#define IO_REPARSE_TAG_MOUNT_POINT 0xA0000003
+#define IO_REPARSE_TAG_SYMLINK 0xA000000C
 
 // Priority classes.
 #define NORMAL_PRIORITY_CLASS 0x00000020
@@ -187,8 +192,8 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
-HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data,
-                        FINDEX_SEARCH_OPS op, LPVOID filter, DWORD flags);
+HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
+                        LPVOID filter, DWORD flags);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
 BOOL DeleteFileA(LPCSTR path);
@@ -204,8 +209,7 @@ HANDLE GetCurrentProcess();
 DWORD GetPriorityClass(HANDLE process);
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 
-int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2,
-                   int length2);
+int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2, int length2);
 UINT GetACP();
 
 HMODULE LoadLibraryA(LPCSTR fileName);

@@ -19,14 +19,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// What the program prints for a run of `days` days over `folder`.
-std::string Report(const std::string& folder, const std::string& masks, const std::string& age,
-                   const Lines& deleted, int count) {
-    std::string text = "Delete files in:   " + folder + "   matching\n" + masks + "\n" + age + "\n";
-    for (const auto& line : deleted)
-        text += line + "\n";
-    return text + std::to_string(count) + " files deleted\n";
-}
+const auto Report = ReportText;
 
 class Trim : public ProgramTest {};
 
@@ -195,20 +188,21 @@ TEST_F(Trim, WithoutMinTheReportStaysForTwoSeconds) {
 
 TEST_F(Trim, WithoutArgumentsPrintsTheUsage) {
     const auto result = Snipwood({});
-    // The caption line, then the usage text with its own CR LF line ends.
+    // The caption line, then the usage text with the terminal's own line
+    // ends, its wildcards quoted as a shell needs them.
     EXPECT_EQ(result.out, "Snipwood - parameters are missing!\n"
-                          "Snipwood runs from the command line and requires three parameters:\r\n"
-                          "\r\n"
-                          "   <no. of daysto keep>   <folder name>   <filename wildcard>\r\n"
-                          "\r\n"
-                          "Note that the folder name must end in a \"/\" and that folder\r\n"
-                          "names containing spaces must be within double quote marks.\r\n"
-                          "\r\n"
-                          "Examples:\r\n"
-                          "   Snipwood   7   /srv/relay/logfiles/   trace*.log\r\n"
-                          "   Snipwood   3   \"/srv/archive/log files/\"   *.*\r\n"
-                          "\r\n"
-                          "For more information, please see:\r\n"
+                          "Snipwood runs from the command line and requires three parameters:\n"
+                          "\n"
+                          "   <no. of daysto keep>   <folder name>   <filename wildcard>\n"
+                          "\n"
+                          "Note that the folder name must end in a \"/\" and that folder\n"
+                          "names containing spaces must be within double quote marks.\n"
+                          "\n"
+                          "Examples:\n"
+                          "   Snipwood   7   /srv/relay/logfiles/   'trace*.log'\n"
+                          "   Snipwood   3   \"/srv/archive/log files/\"   '*.*'\n"
+                          "\n"
+                          "For more information, please see:\n"
                           "   https://snipwood.example.org/\n");
     EXPECT_EQ(result.err, "");
 }

@@ -2,7 +2,7 @@
 // with its caption, size, place and frame hints; the run that deletes the
 // old files and closes the window by itself; the closed gate that leaves
 // the window to the user; the minimized start; the usage message alone;
-// and exit code 0 even when the display goes away.
+// and exit code 0 even when the display goes away or a stop is requested.
 #include "ProgramRun.h"
 #include "XSession.h"
 #include "XvfbServer.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -452,6 +453,26 @@ TEST_F(FltkWindowTest, AMissingFolderIsAnErrorLineWhileTheWindowRunsAsEver) {
     ASSERT_TRUE(WaitUntilGone(window, 30));
     ExpectEndsWithZero(*run);
     EXPECT_EQ(run->Output(), "snipwood: no such folder: " + tree.Folder("missing") + "\n");
+}
+
+// A stop request while the program waits for its user, in the usage box or
+// in a window whose gate is closed, ends it with exit code 0.
+TEST_F(FltkWindowTest, AStopRequestEndsAProgramThatWaitsForItsUser) {
+    tree.File("old.log", OldTicks);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string title;
+    };
+    const Case cases[] = {{{}, UsageTitle}, {{"seven", tree.Path(), "*.log"}, Caption}};
+    for (const Case& c : cases) {
+        auto run = Start(c.arguments);
+        ASSERT_NE(x.WaitForWindow(c.title, 30), 0u) << run->Output();
+        Pause(300);
+        EXPECT_TRUE(run->Running()) << c.title;
+        run->Signal(SIGTERM);
+        ExpectEndsWithZero(*run);
+    }
+    EXPECT_TRUE(tree.Exists("old.log"));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The widgetset for a process with no display: the window is drawn as lines
-// on standard output, boxes go to standard output or standard error, and,
-// since nobody can press a button or close the window, a window that nothing
-// can happen to any more is closed as a user would close it.
+// on standard output (a list's lines as they are added), boxes go to
+// standard output or standard error, and, since nobody can press a button or
+// close the window, a window that nothing can happen to any more is closed as
+// a user would close it.
 #pragma once
 
 #include "../WidgetSet.h"
@@ -60,6 +61,8 @@ class ConsoleWidgetSet : public TWidgetSet, public posix::MessageSource {
     bool FormShown(const TForm* form) const;
     void DrawListBox(TListBox* box, ControlState& state);
     void WriteLine(std::FILE* stream, const std::string& line);
+    // Writes a box's text, its CR LF line ends as LF.
+    void WriteText(std::FILE* stream, const std::string& text);
 
     std::FILE* FOut;
     std::FILE* FErr;
