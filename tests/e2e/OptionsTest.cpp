@@ -25,7 +25,8 @@ class Console : public ProgramTest {
     }
 };
 
-std::string Output(const std::string& header, const Lines& listed, const std::string& report) {
+std::string ExpectedOutput(const std::string& header, const Lines& listed,
+                           const std::string& report) {
     std::string text = header;
     for (const auto& line : listed)
         text += line + "\n";
@@ -82,11 +83,12 @@ TEST_F(Console, APreviewSaysSoFirstAndDeletesNothing) {
                                    Lines{"--dry-run", "7", tree.Path(), "*.log", "-EMPTY"}}) {
         SCOPED_TRACE(arguments.back());
         const auto result = Snipwood(arguments);
-        EXPECT_EQ(result.out,
-                  Output("Preview:   would delete files in:   " + tree.Folder() +
-                             "   matching\n*.log\nolder than 7 days\n",
-                         {tree.Path("A.log"), tree.Path("b.log"), tree.Path("sub/deep/c.log")},
-                         "3 files would be deleted"));
+        EXPECT_EQ(
+            result.out,
+            ExpectedOutput("Preview:   would delete files in:   " + tree.Folder() +
+                               "   matching\n*.log\nolder than 7 days\n",
+                           {tree.Path("A.log"), tree.Path("b.log"), tree.Path("sub/deep/c.log")},
+                           "3 files would be deleted"));
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(tree.List(), before);
     }
@@ -109,9 +111,9 @@ TEST_F(Console, AnUnknownOptionIsNamedOnStandardErrorAndNothingRuns) {
 
 TEST_F(Console, AMissingStartFolderIsAnErrorLineAndTheReportStays) {
     const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"});
-    EXPECT_EQ(result.out, Output("Delete files in:   " + tree.Folder("missing") +
-                                     "   matching\n*.log\nolder than 7 days\n",
-                                 {}, "0 files deleted"));
+    EXPECT_EQ(result.out, ExpectedOutput("Delete files in:   " + tree.Folder("missing") +
+                                             "   matching\n*.log\nolder than 7 days\n",
+                                         {}, "0 files deleted"));
     EXPECT_EQ(result.err, "snipwood: no such folder: " + tree.Folder("missing") + "\n");
 }
 
@@ -129,9 +131,9 @@ TEST_F(Console, AFolderThatCannotBeReadIsAnErrorLineAndTheRunGoesOn) {
     chmod(tree.Path("locked").c_str(), 0);
     const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true});
     chmod(tree.Path("locked").c_str(), 0700);
-    EXPECT_EQ(result.out, Output("Delete files in:   " + tree.Folder() +
-                                     "   matching\n*.log\nolder than 7 days\n",
-                                 {tree.Path("open/old.log")}, "1 files deleted"));
+    EXPECT_EQ(result.out, ExpectedOutput("Delete files in:   " + tree.Folder() +
+                                             "   matching\n*.log\nolder than 7 days\n",
+                                         {tree.Path("open/old.log")}, "1 files deleted"));
     EXPECT_EQ(result.err,
               "snipwood: cannot read folder " + tree.Folder("locked") + ": Access is denied\n");
 }
@@ -144,9 +146,9 @@ TEST_F(Console, ARefusedDeletionIsAnErrorLineWithTheReason) {
     chmod(tree.Path("fixed").c_str(), 0555); // its files may not go
     const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true});
     chmod(tree.Path("fixed").c_str(), 0755);
-    EXPECT_EQ(result.out, Output("Delete files in:   " + tree.Folder() +
-                                     "   matching\n*.log\nolder than 7 days\n",
-                                 {tree.Path("open/c.log")}, "1 files deleted"));
+    EXPECT_EQ(result.out, ExpectedOutput("Delete files in:   " + tree.Folder() +
+                                             "   matching\n*.log\nolder than 7 days\n",
+                                         {tree.Path("open/c.log")}, "1 files deleted"));
     EXPECT_EQ(result.err, "snipwood: cannot delete " + tree.Path("fixed/a.log") +
                               ": Access is denied\nsnipwood: cannot delete " +
                               tree.Path("fixed/b.log") + ": Access is denied\n");
