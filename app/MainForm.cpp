@@ -309,9 +309,12 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
 void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
     const std::string& folder = TreeScanner->FileFound();
     const DWORD error = TreeScanner->ErrorCode();
-    if (StoppedOnRequest(error))
-        return;
     const bool start = folder == TreeScanner->InitialDirectory();
+    // A folder below the start that is gone, or no folder any more, since it
+    // was listed needs no walking, as a file gone since the listing needs no
+    // deleting: no error.
+    if (StoppedOnRequest(error) || (!start && NamesNoFolder(error)))
+        return;
     std::string line = ErrorPrefix;
     // Systems answer a file named as a folder with different codes (the
     // folder name is invalid, the path is not found): look at the entry.
