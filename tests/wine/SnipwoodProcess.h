@@ -11,6 +11,9 @@
 
 namespace winetest {
 
+// A path of the build machine as a Windows program names it: under Wine the
+// Linux root is Z:.
+std::string WindowsPath(std::string path);
 // The Windows path of the Snipwood.exe under test.
 std::string SnipwoodPath();
 // Wine answers to this name in ntdll; Windows does not.
@@ -80,7 +83,8 @@ struct ListBoxReading {
 ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices);
 
 // Makes `count` empty folders in `folder`, named to sort after everything a
-// test puts there, and tells whether a name is one of them.
+// test puts there, and tells whether a path (relative, '/' between names,
+// folders with a final '/') names one of them.
 void PadTree(const std::string& folder, int count = 1500);
 bool IsPadding(const std::string& relativePath);
 
