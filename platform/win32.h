@@ -103,6 +103,7 @@ typedef intptr_t (*FARPROC)();
 // String comparison.
 #define LOCALE_USER_DEFAULT 0x0400
 #define NORM_IGNORECASE 0x00000001
+#define LOCALE_USE_CP_ACP 0x40000000 // texts in the ANSI code page; our bytewise compare needs none
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
@@ -187,8 +188,8 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
-HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data,
-                        FINDEX_SEARCH_OPS op, LPVOID filter, DWORD flags);
+HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
+                        LPVOID filter, DWORD flags);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
 BOOL DeleteFileA(LPCSTR path);
@@ -204,8 +205,7 @@ HANDLE GetCurrentProcess();
 DWORD GetPriorityClass(HANDLE process);
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 
-int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2,
-                   int length2);
+int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2, int length2);
 UINT GetACP();
 
 HMODULE LoadLibraryA(LPCSTR fileName);
