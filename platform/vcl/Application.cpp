@@ -39,9 +39,19 @@ namespace {
 
 std::string ExecutableFileName() {
 #ifdef _WIN32
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::string(buffer, length);
+    // A path past MAX_PATH (long-path aware, or a UTF-8 name of many bytes)
+    // is cut to the buffer, with the length of the buffer as the answer:
+    // grow until the answer is shorter.
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 #else
     return posix::ExecutablePath();
 #endif
