@@ -39,14 +39,16 @@ namespace {
 
 std::string ExecutableFileName() {
 #ifdef _WIN32
-    // A path past MAX_PATH (long-path aware, or a UTF-8 name of many bytes)
-    // is cut to the buffer, with the length of the buffer as the answer:
-    // grow until the answer is shorter.
+    // A path that does not fit (past MAX_PATH where long paths are allowed,
+    // or of more bytes than characters in UTF-8) is cut to the buffer.
+    // Windows then answers the buffer's length; Wine cuts at a whole UTF-8
+    // character and answers up to three bytes less. So only an answer that
+    // leaves room for one more character of four bytes is the whole path.
     std::string buffer(MAX_PATH, '\0');
     for (;;) {
         const DWORD length =
             GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length < buffer.size()) {
+        if (length + 4 < buffer.size()) {
             buffer.resize(length);
             return buffer;
         }

@@ -200,33 +200,43 @@ TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
     EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
 }
 
-// However long the current directory is, it is read whole. Where the system
-// cannot give it through the 8-bit API (Wine, and Windows without long paths,
-// past MAX_PATH), or it cannot be read at all, there is no start folder and
-// nothing is walked: the empty path, normalised, would name the root.
+// However long the current directory is, it is read whole: longer in bytes
+// than MAX_PATH (Chinese characters, three bytes each in UTF-8), or in
+// characters. Where the system cannot give it through the 8-bit API (Wine,
+// and Windows without long paths, past MAX_PATH characters), or it cannot
+// be read at all, there is no start folder and nothing is walked: the empty
+// path, normalised, would name the root.
 TEST_F(ScanLog, AnEmptyInitialDirectoryTakesACurrentDirectoryOfAnyLength) {
-    std::string deep = "deep";
-    while (tree.Path(deep).size() <= MAX_PATH + 40)
-        deep += "/" + std::string(40, 'x');
-    tree.File(deep + "/here.txt");
-    const auto saved = std::filesystem::current_path();
-    std::filesystem::current_path(testsupport::FsPath(tree.Path(deep)));
-    const bool readable = GetCurrentDirectoryA(0, nullptr) != 0;
-    scanner.SetInitialDirectory("");
-    scanner.SetFileMaskCommaText("*.txt");
-    events.clear();
-    scanner.Search();
-    std::filesystem::current_path(saved);
-    if (readable) {
-        EXPECT_EQ(events, (Events{"found " + deep + "/ @<>", "file " + deep + "/here.txt",
-                                  "done " + deep + "/", "search done"}));
-        EXPECT_EQ(scanner.InitialDirectory(), tree.Folder(deep));
-    } else {
-        std::printf("NOTE: this system does not give a current directory of %zu characters "
-                    "through the 8-bit API; the search walks nothing.\n",
-                    tree.Path(deep).size());
-        EXPECT_EQ(events, (Events{"search done"}));
-        EXPECT_EQ(scanner.InitialDirectory(), "");
+    std::string name; // 135 bytes: within what Linux allows for one name
+    for (int i = 0; i < 45; ++i)
+        name += "日";
+    const std::string manyBytes = name + "/" + name;
+    std::string manyCharacters = "deep";
+    while (tree.Path(manyCharacters).size() <= MAX_PATH + 40)
+        manyCharacters += "/" + std::string(40, 'x');
+    for (const std::string& deep : {manyBytes, manyCharacters}) {
+        SCOPED_TRACE(tree.Path(deep));
+        tree.File(deep + "/here.txt");
+        const auto saved = std::filesystem::current_path();
+        std::filesystem::current_path(testsupport::FsPath(tree.Path(deep)));
+        const bool readable = GetCurrentDirectoryA(0, nullptr) != 0;
+        scanner.SetInitialDirectory("");
+        scanner.SetFileMaskCommaText("*.txt");
+        events.clear();
+        scanner.Search();
+        std::filesystem::current_path(saved);
+        if (readable) {
+            EXPECT_EQ(events, (Events{"found " + deep + "/ @<>", "file " + deep + "/here.txt",
+                                      "done " + deep + "/", "search done"}));
+            EXPECT_EQ(scanner.InitialDirectory(), tree.Folder(deep));
+        } else {
+            std::printf("NOTE: this system does not give a current directory of %zu characters "
+                        "through the 8-bit API; the search walks nothing.\n",
+                        tree.Path(deep).size());
+            EXPECT_EQ(deep, manyCharacters) << "only a path past MAX_PATH characters may fail";
+            EXPECT_EQ(events, (Events{"search done"}));
+            EXPECT_EQ(scanner.InitialDirectory(), "");
+        }
     }
 }
 

@@ -29,8 +29,9 @@ bool RunningUnderWine() {
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
-SnipwoodProcess::SnipwoodProcess(const std::string& arguments, int showCommand) {
-    std::string line = "\"" + SnipwoodPath() + "\"";
+SnipwoodProcess::SnipwoodProcess(const std::string& arguments, int showCommand,
+                                 const std::string& program) {
+    std::string line = "\"" + program + "\"";
     if (!arguments.empty())
         line += " " + arguments;
     std::vector<char> buffer(line.begin(), line.end());

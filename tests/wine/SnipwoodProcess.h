@@ -26,9 +26,11 @@ constexpr char MainCaption[] = "Snipwood - from Brannock, Ostholm";
 
 class SnipwoodProcess {
   public:
-    // Starts Snipwood.exe with `arguments` after its quoted path, exactly as
-    // written. A showCommand of -1 leaves the startup information without one.
-    explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1);
+    // Starts Snipwood.exe (or a copy of it at `program`) with `arguments`
+    // after its quoted path, exactly as written. A showCommand of -1 leaves
+    // the startup information without one.
+    explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1,
+                             const std::string& program = SnipwoodPath());
     ~SnipwoodProcess(); // ends the program if it is still running
     SnipwoodProcess(const SnipwoodProcess&) = delete;
     SnipwoodProcess& operator=(const SnipwoodProcess&) = delete;
