@@ -3,6 +3,10 @@
 
 #include "win32.h"
 
+#ifndef _WIN32
+#include "posix/posix_host.h"
+#endif
+
 namespace {
 
 bool IsSeparator(unsigned char c) {
@@ -57,6 +61,20 @@ std::vector<std::string> CommandLineArguments() {
     if (!tokens.empty())
         tokens.erase(tokens.begin());
     return tokens;
+}
+
+std::string UncarriedArgumentNote() {
+#ifdef _WIN32
+    return std::string();
+#else
+    if (UseTestLine)
+        return std::string();
+    const posix::UncarriedArgument uncarried = posix::FirstUncarriedArgument();
+    if (uncarried.number == 0)
+        return std::string();
+    return "snipwood: nothing was run: argument " + std::to_string(uncarried.number) + " (" +
+           uncarried.text + ") " + uncarried.reason + ".";
+#endif
 }
 
 void SetCommandLineForTests(const char* line) {

@@ -13,6 +13,12 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 // The arguments of the process (its tokens after the program's path).
 std::vector<std::string> CommandLineArguments();
 
+// Why the arguments cannot be read as they were handed to the process, or ""
+// when they can. Only Linux hands arguments over one by one, and some of
+// them no command line can carry (see posix_host.h); a test line is always
+// read as it is.
+std::string UncarriedArgumentNote();
+
 // Where the arguments come from: GetCommandLineA, unless a test put in a
 // line of its own (nullptr goes back to the process's line).
 void SetCommandLineForTests(const char* line);

@@ -3,6 +3,8 @@
 #include "MainForm.h"
 
 #include "CommandLine.h"
+#include "Help.h"
+#include "LeadingOptions.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
@@ -14,13 +16,14 @@ extern const std::string MainFormDescription;
 TFormMain* FormMain = nullptr;
 
 const char* const OverflowLine = "More files deleted than listed";
+const char* const PreviewOverflowLine = "More files would be deleted than listed";
 
 namespace {
 
 const char* const MissingParametersTitle = "Snipwood - parameters are missing!";
 
 const char* const NothingRunNote =
-    "Snipwood: nothing was run: the command line lacks a usable age, a folder or a wildcard; "
+    "snipwood: nothing was run: the command line lacks a usable age, a folder or a wildcard; "
     "run Snipwood without arguments to see the usage.";
 
 std::string BuildHelpText() {
@@ -41,8 +44,9 @@ std::string BuildHelpText() {
         "   Snipwood   7   C:\\Tools\\Relay\\LogFiles\\   trace*.log",
         "   Snipwood   3   \"D:\\Archive\\log files\\\"   *.*",
 #else
-        "   Snipwood   7   /srv/relay/logfiles/   trace*.log",
-        "   Snipwood   3   \"/srv/archive/log files/\"   *.*",
+        // Quoted: a shell expands a bare wildcard in the current folder.
+        "   Snipwood   7   /srv/relay/logfiles/   'trace*.log'",
+        "   Snipwood   3   \"/srv/archive/log files/\"   '*.*'",
 #endif
         "",
         "For more information, please see:",
@@ -55,6 +59,14 @@ std::string BuildHelpText() {
         text += lines[index];
     }
     return text;
+}
+
+// Error lines on standard error begin with the program's name.
+const char* const ErrorPrefix = "snipwood: ";
+
+// Codes with which the system says that a folder is missing.
+bool NamesNoFolder(DWORD error) {
+    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND;
 }
 
 std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t number) {
@@ -86,15 +98,39 @@ TFormMain::TFormMain(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
     RegisterHandler("TimerRunTimer", bind(&TFormMain::TimerRunTimer));
     RegisterHandler("TreeScannerFileFound", bind(&TFormMain::TreeScannerFileFound));
     RegisterHandler("TreeScannerDirectoryDone", bind(&TFormMain::TreeScannerDirectoryDone));
+    RegisterHandler("TreeScannerDirectoryError", bind(&TFormMain::TreeScannerDirectoryError));
 
     ReadDescription(MainFormDescription);
 }
 
 void TFormMain::FormCreate(vcl::TObject*) {
-    const std::vector<std::string> arguments = CommandLineArguments();
+    std::vector<std::string> arguments = CommandLineArguments();
+    const TLeadingOptions options = ReadLeadingOptions(arguments);
+    arguments.erase(arguments.begin(), arguments.begin() + options.count);
     const std::size_t count = arguments.size();
+    FDryRun = options.dryRun;
+    // Help, version and a refused option read nothing after the options.
+    const bool readArguments = options.request == TOptionRequest::Run;
 
-    if (count == 0) {
+    if (options.request == TOptionRequest::Help || options.request == TOptionRequest::Version) {
+        const bool help = options.request == TOptionRequest::Help;
+        vcl::Application->SetTitle(help ? HelpTitle : VersionTitle);
+        vcl::Application->InformationBox(help ? FullHelpText() : VersionText());
+        vcl::Application->SetShowMainForm(false);
+        vcl::Application->Terminate();
+    } else if (options.request == TOptionRequest::Refused) {
+        FOptionRefused = true;
+        vcl::Application->ErrorLine(std::string(ErrorPrefix) + "unknown option " + options.refused +
+                                    ": nothing was run; snipwood --help lists the options");
+    }
+
+    // An argument that reached the program changed, or moved the ones after
+    // it: none of them is read, so nothing runs on what was not meant.
+    FUncarriedNote = UncarriedArgumentNote();
+
+    // A line left empty by an argument it could not carry is no start
+    // without arguments.
+    if (readArguments && count == 0 && FUncarriedNote.empty()) {
         vcl::Application->SetTitle(MissingParametersTitle);
         vcl::Application->MessageBox(HelpText);
         vcl::Application->SetShowMainForm(false);
@@ -105,7 +141,7 @@ void TFormMain::FormCreate(vcl::TObject*) {
     FAgeUsable = false;
     FFileList = new vcl::TStringList;
 
-    if (count >= 3) {
+    if (readArguments && count >= 3 && FUncarriedNote.empty()) {
         const std::string age = ArgumentAt(arguments, 1);
         try {
             const int32_t days = vcl::StrToInt(age);
@@ -128,7 +164,9 @@ void TFormMain::FormCreate(vcl::TObject*) {
         }
 
         FFolder = vcl::IncludeTrailingPathDelimiter(ArgumentAt(arguments, 2));
-        LabelFolder->SetCaption("Delete files in:   " + FFolder + "   matching");
+        LabelFolder->SetCaption(
+            (FDryRun ? "Preview:   would delete files in:   " : "Delete files in:   ") + FFolder +
+            "   matching");
 
         std::size_t k = count;
         if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-MIN") {
@@ -158,8 +196,8 @@ void TFormMain::FormDestroy(vcl::TObject*) {
 void TFormMain::FormShow(vcl::TObject*) {
     FLastKeepAlive = 0;
     TimerRun->SetEnabled(ButtonRun->Enabled());
-    if (!ButtonRun->Enabled())
-        SetUnattendedCloseNote(NothingRunNote);
+    if (!ButtonRun->Enabled() && !FOptionRefused)
+        SetUnattendedCloseNote(FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote);
     if (FRunMinimized) {
         SetTop(vcl::Screen->Height());
         vcl::Application->Minimize();
@@ -202,7 +240,8 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     }
     finishWalk();
 
-    LabelReport->SetCaption(vcl::IntToStr(FDeletedCount) + " files deleted");
+    LabelReport->SetCaption(vcl::IntToStr(FDeletedCount) +
+                            (FDryRun ? " files would be deleted" : " files deleted"));
     UpdateWindow(WindowHandle());
     if (!FRunMinimized)
         Sleep(ReportPause);
@@ -222,24 +261,58 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     }
     if (lastWrite == 0 || std::isnan(lastWrite) || !(lastWrite < FCutOff))
         return;
+    // Read-only files stay by the rules: the system refuses to delete them,
+    // and that refusal is no error.
+    const bool keptByRules = (TreeScanner->FileAttributes() & FILE_ATTRIBUTE_READONLY) != 0;
     try {
-        if (!DeleteFileA(path.c_str()))
+        if (FDryRun) {
+            if (!keptByRules)
+                ListDeleted(path);
             return;
-        ++FDeletedCount;
-        vcl::TListBoxItems* lines = ListBoxFileList->Items();
-        const int listed = lines->Count();
-        if (listed < ListedPathsAtMost)
-            lines->Add(path);
-        else if (listed == ListedPathsAtMost)
-            lines->Add(OverflowLine);
+        }
+        if (!DeleteFileA(path.c_str())) {
+            const DWORD error = GetLastError();
+            // A file gone since the listing needs no deleting any more.
+            if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+                vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot delete " + path +
+                                            ": " + vcl::SysErrorMessage(error));
+            return;
+        }
+        ListDeleted(path);
     } catch (...) {
     }
 }
 
+void TFormMain::ListDeleted(const std::string& path) {
+    ++FDeletedCount;
+    vcl::TListBoxItems* lines = ListBoxFileList->Items();
+    const int listed = lines->Count();
+    if (listed < ListedPathsAtMost)
+        lines->Add(path);
+    else if (listed == ListedPathsAtMost)
+        lines->Add(FDryRun ? PreviewOverflowLine : OverflowLine);
+}
+
 void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
-    if (!FRemoveEmpty)
+    if (!FRemoveEmpty || FDryRun)
         return;
     RemoveDirectoryA(TreeScanner->FileFound().c_str());
+}
+
+void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
+    const std::string& folder = TreeScanner->FileFound();
+    const DWORD error = TreeScanner->ErrorCode();
+    const bool start = folder == TreeScanner->InitialDirectory();
+    std::string line = ErrorPrefix;
+    // Systems answer a file named as a folder with different codes (the
+    // folder name is invalid, the path is not found): look at the entry.
+    if (start && vcl::FileExists(vcl::ExcludeTrailingPathDelimiter(folder)))
+        line += "not a folder: " + folder;
+    else if (start && NamesNoFolder(error))
+        line += "no such folder: " + folder;
+    else
+        line += "cannot read folder " + folder + ": " + vcl::SysErrorMessage(error);
+    vcl::Application->ErrorLine(line);
 }
 
 void TFormMain::KeepAlive() {

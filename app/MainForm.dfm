@@ -85,6 +85,7 @@ object FormMain: TFormMain
   object TreeScanner: TTreeScanner
     OnFileFound = TreeScannerFileFound
     OnDirectoryDone = TreeScannerDirectoryDone
+    OnDirectoryError = TreeScannerDirectoryError
     Left = 512
     Top = 120
   end

@@ -33,11 +33,14 @@ class TFormMain : public vcl::TForm {
     void TimerRunTimer(vcl::TObject* Sender);
     void TreeScannerFileFound(vcl::TObject* Sender);
     void TreeScannerDirectoryDone(vcl::TObject* Sender);
+    void TreeScannerDirectoryError(vcl::TObject* Sender);
 
   private:
     friend struct TFormMainInspector; // tests read the run settings
 
     void KeepAlive();
+    // Counts a deleted file (or, in a preview, one that would go) and lists it.
+    void ListDeleted(const std::string& path);
 
     int32_t FDeletedCount = 0;
     bool FRemoveEmpty = false;
@@ -50,6 +53,13 @@ class TFormMain : public vcl::TForm {
     bool FAgeUsable = false;
     // One run per start of the program: later presses of Run are ignored.
     bool FRunStarted = false;
+    // --dry-run: the run decides as ever but deletes and removes nothing.
+    bool FDryRun = false;
+    // An option in front of the age was not understood; it has been named
+    // on standard error already.
+    bool FOptionRefused = false;
+    // Why the command line was not read (an argument it cannot carry), or "".
+    std::string FUncarriedNote;
 };
 
 // The program's one window, made by the main block.
@@ -58,8 +68,9 @@ extern TFormMain* FormMain;
 // Shown when the program is started without arguments.
 extern const std::string HelpText;
 
-// Lines of the report and the list.
+// Lines of the report and the list, and their forms in a preview.
 extern const char* const OverflowLine;
+extern const char* const PreviewOverflowLine;
 constexpr int ListedPathsAtMost = 1000;
 constexpr uint32_t KeepAliveGap = 1500;
 constexpr DWORD ReportPause = 2000;

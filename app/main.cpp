@@ -11,6 +11,9 @@
 int main(int argc, char** argv) {
 #ifndef _WIN32
     posix::SetCommandLineArguments(argc, argv);
+    // A stop request ends the run at its next file, with its report; a
+    // reader of the output that went away costs the output, not the run.
+    posix::HandleEndRequests();
 #else
     (void)argc;
     (void)argv;

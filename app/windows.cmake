@@ -2,11 +2,7 @@
 # with its icon, version information and application manifest.
 enable_language(RC)
 
-set(VERSION_HEADER ${CMAKE_CURRENT_BINARY_DIR}/SnipwoodVersion.h)
-file(CONFIGURE OUTPUT ${VERSION_HEADER} CONTENT
-     "#define SNIPWOOD_VERSION_COMMA @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0\n#define SNIPWOOD_VERSION_TEXT \"@PROJECT_VERSION@\"\n"
-     @ONLY)
-
+# The version header comes from CMakeLists.txt beside this file.
 set_target_properties(snipwood PROPERTIES OUTPUT_NAME Snipwood WIN32_EXECUTABLE ON)
 target_sources(snipwood PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Snipwood.rc)
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/Snipwood.rc APPEND PROPERTY INCLUDE_DIRECTORIES

@@ -24,14 +24,31 @@ bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// Lists folder + pattern and passes every entry to `take`.
-template <class Take> void ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
+// Whether a failed search only means that there was nothing (more) to find.
+bool FoundNothingMore(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+}
+
+// Passes every entry of a search to `take`. Returns 0, or the error code
+// when the system refused the listing or broke it off.
+template <class Take> DWORD ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
+    if (first == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return FoundNothingMore(error) ? 0 : error;
+    }
     TFindHandle search(first);
-    if (!search.Valid())
-        return;
     do {
         take(data);
     } while (FindNextFileA(search.Get(), &data));
+    const DWORD error = GetLastError();
+    return FoundNothingMore(error) ? 0 : error;
+}
+
+// Packs what a file's entry in a list carries: the low half of its size
+// and, above it, its attributes.
+int64_t FileValue(const WIN32_FIND_DATAA& entry) {
+    return static_cast<int64_t>((static_cast<uint64_t>(entry.dwFileAttributes) << 32) |
+                                entry.nFileSizeLow);
 }
 
 HANDLE FindFolders(const std::string& pattern, WIN32_FIND_DATAA& data) {
@@ -117,6 +134,8 @@ void TTreeScanner::Search() {
     FSearchInProgress = true;
     FFileFound.clear();
     FFileSize = 0;
+    FFileAttributes = 0;
+    FErrorCode = 0;
     if (FInitialDirectory.empty())
         FInitialDirectory = CurrentDirectory();
     // A current directory that cannot be read (removed, or too long for the
@@ -141,23 +160,29 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
 
     auto subfolders = NewEntryList();
     WIN32_FIND_DATAA data;
+    DWORD listingError = 0;
+    auto noteError = [&listingError](DWORD error) {
+        if (listingError == 0)
+            listingError = error;
+    };
     if (FRecursive) {
         std::vector<vcl::TStringList::Item> found;
         const bool hiddenToo = FFindHiddenFolders;
-        ListEntries(FindFolders(folder + "*.*", data), data, [&](const WIN32_FIND_DATAA& entry) {
-            const DWORD attributes = entry.dwFileAttributes;
-            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(entry.cFileName))
-                return;
-            if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
-                return;
-            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
-                return;
-            // A folder that is a link (a symbolic link or a junction) leads out
-            // of the tree the user named: it is never entered.
-            if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                return;
-            found.push_back({folder + entry.cFileName + vcl::PathDelimiter, 0});
-        });
+        noteError(ListEntries(
+            FindFolders(folder + "*.*", data), data, [&](const WIN32_FIND_DATAA& entry) {
+                const DWORD attributes = entry.dwFileAttributes;
+                if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(entry.cFileName))
+                    return;
+                if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
+                    return;
+                if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
+                    return;
+                // A folder that is a link (a symbolic link or a junction) leads out
+                // of the tree the user named: it is never entered.
+                if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                    return;
+                found.push_back({folder + entry.cFileName + vcl::PathDelimiter, 0});
+            }));
         subfolders->AddAll(std::move(found));
     }
 
@@ -169,26 +194,33 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
             const std::string& mask = FMaskList->Strings(index);
             if (mask.empty() || !IsFolderLocalMask(mask))
                 continue;
-            ListEntries(FindFirstFileA((folder + mask).c_str(), &data), data,
-                        [&](const WIN32_FIND_DATAA& entry) {
-                            const DWORD attributes = entry.dwFileAttributes;
-                            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | VolumeLabelAttribute))
-                                return;
-                            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
-                                return;
-                            found.push_back({folder + entry.cFileName,
-                                             static_cast<int32_t>(entry.nFileSizeLow)});
-                        });
+            noteError(ListEntries(FindFirstFileA((folder + mask).c_str(), &data), data,
+                                  [&](const WIN32_FIND_DATAA& entry) {
+                                      const DWORD attributes = entry.dwFileAttributes;
+                                      if (attributes &
+                                          (FILE_ATTRIBUTE_DIRECTORY | VolumeLabelAttribute))
+                                          return;
+                                      if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
+                                          return;
+                                      found.push_back({folder + entry.cFileName, FileValue(entry)});
+                                  }));
         }
         files->AddAll(std::move(found));
 
+        if (listingError != 0) {
+            FFileFound = folder;
+            FErrorCode = listingError;
+            Fire(OnDirectoryError);
+        }
         for (const auto& item : files->Items()) {
             FFileFound = item.text;
-            FFileSize = static_cast<int32_t>(item.value);
+            FFileSize = static_cast<int32_t>(item.value & 0xFFFFFFFF);
+            FFileAttributes = static_cast<uint32_t>(static_cast<uint64_t>(item.value) >> 32);
             Fire(OnFileFound);
         }
     }
     FFileSize = 0;
+    FFileAttributes = 0;
 
     for (const auto& item : subfolders->Items()) {
         if (FRecursive) {
@@ -232,6 +264,8 @@ vcl::TNotifyEvent* TTreeScanner::EventSlot(const std::string& name) {
         return &OnSearchDone;
     if (name == "OnFileFound")
         return &OnFileFound;
+    if (name == "OnDirectoryError")
+        return &OnDirectoryError;
     return vcl::TComponent::EventSlot(name);
 }
 

@@ -1,7 +1,7 @@
 // TTreeScanner: a non-visual component that walks a folder tree depth-first
 // and reports, through events, each folder, its matching files in sorted
-// order, each subfolder walked the same way, and the folder as finished. It
-// changes nothing on disk itself.
+// order, each subfolder walked the same way, and the folder as finished; and
+// a folder that the system would not list. It changes nothing on disk itself.
 #pragma once
 
 #include "vcl/Classes.h"
@@ -18,11 +18,21 @@ class TTreeScanner : public vcl::TComponent {
     vcl::TNotifyEvent OnDirectoryDone;
     vcl::TNotifyEvent OnSearchDone;
     vcl::TNotifyEvent OnFileFound;
+    // A listing of a folder failed for another reason than finding nothing
+    // (the folder is missing, is no folder, may not be read): fires once for
+    // that folder, after its OnDirectoryFound and before its files, with
+    // FileFound holding the folder and ErrorCode the system's error code.
+    // The walk goes on with whatever could be listed.
+    vcl::TNotifyEvent OnDirectoryError;
 
     const std::string& DirectoryFound() const { return FDirectoryFound; }
     const std::string& FileFound() const { return FFileFound; }
     // The low 32 bits of the size of the file just found, read as signed.
     int32_t FileSize() const { return FFileSize; }
+    // The attributes of the file just found (FILE_ATTRIBUTE_READONLY...).
+    uint32_t FileAttributes() const { return FFileAttributes; }
+    // The error code of the last OnDirectoryError.
+    uint32_t ErrorCode() const { return FErrorCode; }
     bool SearchInProgress() const { return FSearchInProgress; }
 
     const std::string& InitialDirectory() const { return FInitialDirectory; }
@@ -55,6 +65,8 @@ class TTreeScanner : public vcl::TComponent {
 
     std::string FFileFound;
     int32_t FFileSize = 0;
+    uint32_t FFileAttributes = 0;
+    uint32_t FErrorCode = 0;
     std::string FDirectoryFound;
     std::string FInitialDirectory;
     vcl::TStringList* FMaskList;

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building Snipwood needs; with --tests,
 # also those that its tests need: Xvfb and X tools, the Windows cross
 # compilers for 32-bit and 64-bit Windows, the 64-bit Wine and, where this
-# machine can execute 32-bit x86 code, the 32-bit Wine as well.
+# machine can execute 32-bit x86 code, the 32-bit Wine as well; and for the
+# package tests dpkg-dev, man-db, systemd, xmllint and unzip.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -13,7 +14,7 @@ as_root() {
 build_packages=(cmake g++ make libfltk1.3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool x11-utils imagemagick twm
   mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
-  findutils time)
+  findutils time dpkg-dev man-db groff-base systemd libxml2-utils unzip binutils)
 
 wanted=("${build_packages[@]}")
 want_wine32=0

@@ -99,6 +99,9 @@ else
   fi
 fi
 
+# The Windows package holds the 32-bit program.
+"$top/scripts/check-windows-package.sh" "$top/build-windows"
+
 export WINEPREFIX="$build/wineprefix"
 export WINELOADER=$loader
 export WINESERVER=$server

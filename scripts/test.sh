@@ -22,5 +22,8 @@ cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Sanitize -DBUILD_TES
 cmake --build "$top/build-sanitize" -j"$jobs"
 (cd "$top/build-sanitize" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j"$jobs")
 
+echo "== Package, install and console-only build"
+"$top/scripts/test-package.sh"
+
 echo "== Windows build under Wine"
 "$top/scripts/test-windows.sh"

@@ -1,8 +1,9 @@
 // The system clock, the tick counter and Sleep.
 #include "errors.h"
 #include "file_time.h"
+#include "posix_host.h"
 
-#include <cerrno>
+#include <climits>
 #include <sched.h>
 #include <time.h>
 
@@ -39,9 +40,6 @@ void Sleep(DWORD milliseconds) {
         sched_yield();
         return;
     }
-    struct timespec rest;
-    rest.tv_sec = static_cast<time_t>(milliseconds / 1000);
-    rest.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-    }
+    // A process asked to end does not sleep on: it has its end to reach.
+    posix::WaitUnlessEndRequested(milliseconds > INT_MAX ? -1 : static_cast<int>(milliseconds));
 }

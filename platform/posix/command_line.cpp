@@ -1,5 +1,6 @@
 // GetCommandLineA: Linux hands a program its arguments already split, Windows
-// hands it one line; this builds that line so the program can split it again.
+// hands it one line; this builds that line so the program can split it again,
+// and tells which argument no such line can carry.
 #include "command_line.h"
 
 #include "posix_host.h"
@@ -11,6 +12,7 @@ namespace {
 
 std::string CommandLine;
 bool CommandLineBuilt = false;
+std::vector<std::string> HandedOver; // the arguments behind CommandLine
 
 std::string WithoutQuotes(const std::string& text) {
     std::string result;
@@ -45,6 +47,21 @@ std::string CommandLineFromArguments(const std::vector<std::string>& arguments) 
     return line;
 }
 
+UncarriedArgument FirstUncarriedArgument(const std::vector<std::string>& arguments) {
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const char* reason = nullptr;
+        if (argument.find('"') != std::string::npos)
+            reason = "holds a double quote, which the command line cannot carry";
+        else if (argument.empty())
+            reason = "is empty, which the command line cannot carry: the arguments after it "
+                     "would move up";
+        if (reason != nullptr)
+            return UncarriedArgument{static_cast<int>(i), argument, reason};
+    }
+    return UncarriedArgument{};
+}
+
 std::vector<std::string> ProcessArguments() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -65,14 +82,21 @@ void SetCommandLineArguments(int argc, char** argv) {
     for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
         arguments.emplace_back(argv[i]);
     CommandLine = CommandLineFromArguments(arguments);
+    HandedOver = std::move(arguments);
     CommandLineBuilt = true;
+}
+
+UncarriedArgument FirstUncarriedArgument() {
+    GetCommandLineA(); // the arguments are known once the line is built
+    return FirstUncarriedArgument(HandedOver);
 }
 
 } // namespace posix
 
 LPSTR GetCommandLineA() {
     if (!CommandLineBuilt) {
-        CommandLine = posix::CommandLineFromArguments(posix::ProcessArguments());
+        HandedOver = posix::ProcessArguments();
+        CommandLine = posix::CommandLineFromArguments(HandedOver);
         CommandLineBuilt = true;
     }
     return CommandLine.data();

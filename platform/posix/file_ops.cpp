@@ -1,30 +1,85 @@
 // DeleteFileA and RemoveDirectoryA with the refusals Windows makes: no
-// read-only file, no folder through DeleteFileA, never through a link.
+// read-only file, no folder through DeleteFileA, never through a link. The
+// entry is acted on in its folder as the walk holds it (folder_chain.h), so
+// a folder swapped for a link since it was listed cannot lead elsewhere.
 #include "errors.h"
+#include "folder_chain.h"
+#include "posix_host.h"
 
 #include <cerrno>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// An entry named by a path: the folder that holds it, as reached, and its
+// name for the *at calls.
+struct Place {
+    posix::FolderAccess folder;
+    std::string entry;
+};
+
+// Splits `path` at its last '/' and reaches the folder part.
+Place PlaceOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    Place place;
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        // No folder part, or nothing after it ("/"): by the path as written.
+        place.folder = posix::ReachFolder("", false);
+        place.entry = path;
+        return place;
+    }
+    place.folder = posix::ReachFolder(path.substr(0, slash + 1), false);
+    place.entry = place.folder.Entry(std::string_view(path).substr(slash + 1));
+    return place;
+}
+
+// The failure of a call on an entry: a missing entry of a held folder is a
+// missing file; by path the folder may be missing too.
+BOOL FailAt(const Place& place, int error, const std::string& path) {
+    return place.folder.Held() ? posix::FailWithErrno(error)
+                               : posix::FailWithErrno(error, path.c_str());
+}
+
+// Reaches the entry that `path` names and reads its own status (not a link's
+// target); false, with the last error set, when either fails.
+bool LookAt(const std::string& path, Place& place, struct stat& st) {
+    if (posix::EndRequested())
+        return posix::Fail(ERROR_OPERATION_ABORTED);
+    place = PlaceOf(path);
+    if (!place.folder.Reached())
+        return posix::Fail(posix::FolderErrorFromErrno(place.folder.error));
+    posix::ProbeWalk(path);
+    if (fstatat(place.folder.descriptor, place.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FailAt(place, errno, path);
+    return true;
+}
+
+} // namespace
+
 BOOL DeleteFileA(LPCSTR path) {
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);
+    const std::string text(path);
+    Place place;
     struct stat st;
-    if (lstat(path, &st) != 0)
-        return posix::FailWithErrno(errno, path);
+    if (!LookAt(text, place, st))
+        return FALSE;
+    const int folder = place.folder.descriptor;
+    const char* entry = place.entry.c_str();
     if (S_ISDIR(st.st_mode))
         return posix::Fail(ERROR_ACCESS_DENIED);
     if (S_ISLNK(st.st_mode)) {
         // A link to a folder counts as a folder, as a folder link does on Windows.
         struct stat target;
-        if (stat(path, &target) == 0 && S_ISDIR(target.st_mode))
+        if (fstatat(folder, entry, &target, 0) == 0 && S_ISDIR(target.st_mode))
             return posix::Fail(ERROR_ACCESS_DENIED);
     } else if ((st.st_mode & S_IWUSR) == 0) {
         return posix::Fail(ERROR_ACCESS_DENIED); // read-only
     }
-    if (unlink(path) != 0)
-        return posix::FailWithErrno(errno, path);
+    if (unlinkat(folder, entry, 0) != 0)
+        return FailAt(place, errno, text);
     return TRUE;
 }
 
@@ -33,21 +88,22 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         return posix::Fail(ERROR_PATH_NOT_FOUND);
     // rmdir("link/") would follow the link: look at, and remove, the entry
     // itself, named without its final slashes.
-    std::string entry(path);
-    while (entry.size() > 1 && entry.back() == '/')
-        entry.pop_back();
+    std::string text(path);
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    Place place;
     struct stat st;
-    if (lstat(entry.c_str(), &st) != 0)
-        return posix::FailWithErrno(errno, entry.c_str());
+    if (!LookAt(text, place, st))
+        return FALSE;
     if (!S_ISDIR(st.st_mode))
         return posix::Fail(ERROR_DIRECTORY); // a file, or a link (to a folder or not)
     if ((st.st_mode & S_IWUSR) == 0)
         return posix::Fail(ERROR_ACCESS_DENIED); // read-only folder
-    if (rmdir(entry.c_str()) != 0) {
+    if (unlinkat(place.folder.descriptor, place.entry.c_str(), AT_REMOVEDIR) != 0) {
         const int error = errno;
         if (error == ENOTEMPTY || error == EEXIST)
             return posix::Fail(ERROR_DIR_NOT_EMPTY);
-        return posix::FailWithErrno(error, entry.c_str());
+        return FailAt(place, error, text);
     }
     return TRUE;
 }

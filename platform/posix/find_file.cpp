@@ -1,8 +1,12 @@
 // Directory search (FindFirstFileA and friends) over one directory stream per
 // search: names are matched before anything is asked of the file system, and
-// only matching entries cost a status call.
+// only matching entries cost a status call. Folders are reached through the
+// walk's held folders (folder_chain.h); a folder that is the root of another
+// mount is listed as a mount point, as Windows lists a mounted folder.
 #include "errors.h"
 #include "file_time.h"
+#include "folder_chain.h"
+#include "posix_host.h"
 #include "wildcard.h"
 
 #include <cerrno>
@@ -16,7 +20,6 @@
 namespace {
 
 constexpr uint32_t SearchMagic = 0x53574653; // marks a live search handle
-constexpr DWORD ReparseTagSymlink = 0xA000000C;
 
 struct Search {
     uint32_t magic = SearchMagic;
@@ -43,57 +46,80 @@ bool IsDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-FILETIME FileTimeOf(const struct timespec& t) {
+FILETIME FileTimeOf(const struct statx_timestamp& t) {
     return posix::FileTimeFromTicks(posix::TicksFromUnixTime(t.tv_sec, t.tv_nsec));
 }
 
+// The status of the entry `name` of the folder open as `folder`, the entry
+// itself (not a link's target), without mounting anything.
+bool StatusOf(int folder, const char* name, struct statx& st) {
+    return statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                 STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_CTIME,
+                 &st) == 0;
+}
+
 // Fills `data` for an entry named `name` (shorter than MAX_PATH) with the
-// status `st` of the entry itself; `linkToFolder` tells where a link points.
-void Describe(WIN32_FIND_DATAA* data, const char* name, size_t length, const struct stat& st,
-              bool linkToFolder) {
+// status `st` of the entry itself; `folder` and `entry` name it for the *at
+// calls.
+void Describe(WIN32_FIND_DATAA* data, int folder, const char* entry, const char* name,
+              size_t length, const struct statx& st) {
     std::memset(data, 0, sizeof(*data));
     DWORD attributes = 0;
-    if (S_ISDIR(st.st_mode))
+    if (S_ISDIR(st.stx_mode)) {
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (S_ISLNK(st.st_mode)) {
+        if (!IsDotOrDotDot(name) && posix::IsMountRoot(st, folder)) {
+            attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+            data->dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
+        }
+    }
+    if (S_ISLNK(st.stx_mode)) {
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        if (linkToFolder)
+        struct stat target;
+        if (fstatat(folder, entry, &target, 0) == 0 && S_ISDIR(target.st_mode))
             attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        data->dwReserved0 = ReparseTagSymlink;
-    } else if ((st.st_mode & S_IWUSR) == 0) {
+        data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+    } else if ((st.stx_mode & S_IWUSR) == 0) {
         attributes |= FILE_ATTRIBUTE_READONLY;
     }
     if (name[0] == '.' && !IsDotOrDotDot(name))
         attributes |= FILE_ATTRIBUTE_HIDDEN;
     data->dwFileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
-    data->ftCreationTime = FileTimeOf(st.st_ctim);
-    data->ftLastAccessTime = FileTimeOf(st.st_atim);
-    data->ftLastWriteTime = FileTimeOf(st.st_mtim);
-    const uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    data->ftCreationTime = FileTimeOf(st.stx_ctime);
+    data->ftLastAccessTime = FileTimeOf(st.stx_atime);
+    data->ftLastWriteTime = FileTimeOf(st.stx_mtime);
+    const uint64_t size = S_ISDIR(st.stx_mode) ? 0 : st.stx_size;
     data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(size & 0xffffffffu);
     std::memcpy(data->cFileName, name, length + 1);
 }
 
-// Describes the entry at `path` (named `name` in its folder). False when it
-// is missing or of a kind that is not listed; `error` then holds the errno.
-bool DescribePath(const std::string& path, const std::string& name, WIN32_FIND_DATAA* data,
-                  int& error) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
+// Describes the entry `name` of the folder reached as `folder`. False when
+// it is missing or of a kind that is not listed; `error` then holds the errno.
+bool DescribeEntry(const posix::FolderAccess& folder, const std::string& name,
+                   WIN32_FIND_DATAA* data, int& error) {
+    const std::string entry = folder.Entry(name);
+    struct statx st;
+    if (!StatusOf(folder.descriptor, entry.c_str(), st)) {
         error = errno;
         return false;
     }
-    if (!Listable(st.st_mode) || name.size() >= MAX_PATH) {
+    if (!Listable(st.stx_mode) || name.size() >= MAX_PATH) {
         error = ENOENT;
         return false;
     }
-    bool linkToFolder = false;
-    if (S_ISLNK(st.st_mode)) {
-        struct stat target;
-        linkToFolder = stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    if (folder.Held() || !(S_ISDIR(st.stx_mode) || S_ISLNK(st.stx_mode))) {
+        Describe(data, folder.descriptor, entry.c_str(), name.c_str(), name.size(), st);
+        return true;
     }
-    Describe(data, name.c_str(), name.size(), st, linkToFolder);
+    // A folder or a link by path: telling a mount or a link's target needs
+    // the folder that holds it open.
+    const int opened = open(folder.Self().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0) {
+        error = errno;
+        return false;
+    }
+    Describe(data, opened, name.c_str(), name.c_str(), name.size(), st);
+    close(opened);
     return true;
 }
 
@@ -128,15 +154,10 @@ bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
         default:
             break;
         }
-        struct stat st;
-        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !Listable(st.st_mode))
+        struct statx st;
+        if (!StatusOf(dirFd, name, st) || !Listable(st.stx_mode))
             continue; // gone since the read, or not a kind we list
-        bool linkToFolder = false;
-        if (S_ISLNK(st.st_mode)) {
-            struct stat target;
-            linkToFolder = fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-        }
-        Describe(data, name, length, st, linkToFolder);
+        Describe(data, dirFd, name, name, length, st);
         return true;
     }
     closedir(search.dir); // exhausted: give the descriptor back at once
@@ -172,9 +193,12 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     if (pattern == nullptr || pattern[0] == '\0')
         return FailSearch(ERROR_PATH_NOT_FOUND);
 
+    if (posix::EndRequested())
+        return FailSearch(ERROR_OPERATION_ABORTED);
+
     const std::string path(pattern);
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
     if (name.empty()) {
@@ -184,11 +208,18 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
         return FailSearch(isFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     }
 
+    const bool listing = posix::HasWildcard(name);
+    const posix::FolderAccess where = posix::ReachFolder(folder, listing);
+    if (!where.Reached())
+        return FailSearch(posix::FolderErrorFromErrno(where.error));
+    posix::ProbeWalk(path);
+
     int error = 0;
-    const bool literalFound = DescribePath(path, name, found, error);
-    if (!posix::HasWildcard(name)) {
+    const bool literalFound = DescribeEntry(where, name, found, error);
+    if (!listing) {
         if (!literalFound)
-            return FailSearch(posix::ErrorFromErrno(error, pattern));
+            return FailSearch(where.Held() ? posix::ErrorFromErrno(error)
+                                           : posix::ErrorFromErrno(error, pattern));
         return new Search(); // one entry, no directory stream
     }
 
@@ -199,7 +230,8 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     search->skipLiteral = literalFound;
     search->literalName = name;
 
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        openat(where.descriptor, where.Self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         search->dir = fdopendir(fd);
         if (search->dir == nullptr)
@@ -208,9 +240,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     if (search->dir == nullptr && !literalFound) {
         const int openError = errno;
         delete search;
-        return FailSearch(openError == ENOENT || openError == ENOTDIR
-                              ? ERROR_PATH_NOT_FOUND
-                              : posix::ErrorFromErrno(openError));
+        return FailSearch(posix::FolderErrorFromErrno(openError));
     }
     if (literalFound)
         return search;
@@ -231,6 +261,8 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
         return posix::Fail(ERROR_INVALID_HANDLE);
     if (data == nullptr)
         return posix::Fail(ERROR_INVALID_PARAMETER);
+    if (posix::EndRequested())
+        return posix::Fail(ERROR_OPERATION_ABORTED);
     if (!ReadNext(*search, data))
         return posix::Fail(ERROR_NO_MORE_FILES);
     return TRUE;

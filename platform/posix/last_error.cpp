@@ -90,6 +90,18 @@ DWORD ErrorFromErrno(int error, const char* path) {
     return ErrorFromErrno(error);
 }
 
+DWORD FolderErrorFromErrno(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EXDEV:
+        return ERROR_PATH_NOT_FOUND;
+    default:
+        return ErrorFromErrno(error);
+    }
+}
+
 BOOL FailWithErrno(int error, const char* path) {
     SetLastError(ErrorFromErrno(error, path));
     return FALSE;

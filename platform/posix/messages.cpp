@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,7 +35,7 @@ struct Timer {
 class SleepingSource : public posix::MessageSource {
   public:
     void Wait(int timeoutMs) override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs < 0 ? 50 : timeoutMs));
+        posix::WaitUnlessEndRequested(timeoutMs < 0 ? 50 : timeoutMs);
     }
 };
 
@@ -88,8 +87,9 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Takes (or, without remove, copies) the next message in user32's order:
-// posted messages first, then the quit message once none is left, then the
-// timer that fell due first. A timer message is synthesised on retrieval, so
+// posted messages first, then the quit message once none is left (from the
+// moment the process was asked to end there always is one), then the timer
+// that fell due first. A timer message is synthesised on retrieval, so
 // a timer never has more than one waiting; taking it starts the next interval.
 bool TakeMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     Queue& queue = TheQueue();
@@ -101,7 +101,8 @@ bool TakeMessage(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, bool re
             return true;
         }
     }
-    if (queue.quitPending && queue.posted.empty() && RangeMatches(filterMin, filterMax, WM_QUIT)) {
+    const bool quit = queue.quitPending || posix::EndRequested();
+    if (quit && queue.posted.empty() && RangeMatches(filterMin, filterMax, WM_QUIT)) {
         *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(queue.quitCode), 0);
         if (remove)
             queue.quitPending = false;

@@ -1,6 +1,8 @@
 // Linux-only entry points of our Win32 implementation that have no Win32 twin:
-// how main() hands over argv, how a widgetset gives windows a message target,
-// and how it feeds toolkit events into the message queue.
+// how main() hands over argv and learns of an argument the command line
+// cannot carry, how the process takes requests to end, how a widgetset gives
+// windows a message target, and how it feeds toolkit events into the message
+// queue.
 #pragma once
 
 #ifndef _WIN32
@@ -14,8 +16,35 @@ namespace posix {
 // GetCommandLineA is built from these, once, at start.
 void SetCommandLineArguments(int argc, char** argv);
 
+// The first argument handed over that the command line cannot carry: one
+// that holds a double quote (the grammar drops it) or one that is empty (the
+// grammar drops it and the arguments after it move up). `number` counts the
+// arguments after the program's path from 1; it is 0 when every argument is
+// carried, and `reason` then is empty.
+struct UncarriedArgument {
+    int number = 0;
+    std::string text;
+    std::string reason;
+};
+UncarriedArgument FirstUncarriedArgument();
+
 // The full path of the running executable ("" when it cannot be told).
 std::string ExecutablePath();
+
+// Takes SIGTERM, SIGINT and SIGHUP as requests to end, and ignores SIGPIPE,
+// so that output to a closed pipe fails as a write instead of ending the
+// process. After a request the file operations refuse
+// (ERROR_OPERATION_ABORTED), Sleep returns at once and the message queue
+// holds a quit message whenever no posted message is waiting: the work under
+// way stops at its next file and the program ends through its normal end. A
+// second request ends the process at once.
+void HandleEndRequests();
+bool EndRequested();
+// Readable once an end was requested (-1 before HandleEndRequests): message
+// sources that block wait on it too.
+int EndRequestDescriptor();
+// Waits `timeoutMs` milliseconds (-1: no limit), less when an end is requested.
+void WaitUnlessEndRequested(int timeoutMs);
 
 // A window as far as the message queue is concerned: PostMessageA,
 // SendMessageA and DispatchMessageA call `proc` for it.

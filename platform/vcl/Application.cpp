@@ -149,6 +149,20 @@ void TApplication::ShowException(const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
 }
 
+void TApplication::InformationBox(const std::string& text) {
+    if (WidgetSet() != nullptr)
+        WidgetSet()->InformationBox(FTitle, text);
+    else
+        std::fprintf(stdout, "%s\n", text.c_str());
+}
+
+void TApplication::ErrorLine(const std::string& line) {
+    if (WidgetSet() != nullptr)
+        WidgetSet()->ErrorLine(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TScreen::SetCursor(TCursor cursor) {

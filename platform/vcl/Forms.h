@@ -279,6 +279,12 @@ class TApplication : public TComponent {
     void MessageBox(const std::string& text);
     // The standard error box: the error's message, captioned with the title.
     void ShowException(const std::exception& error);
+    // The plain message box for a text the user asked for, captioned with
+    // the title; a console writes only the text, as the program's answer.
+    void InformationBox(const std::string& text);
+    // One line on the standard error stream, where the process has one; the
+    // forms do not change.
+    void ErrorLine(const std::string& line);
 
   private:
     friend class TForm; // a form that goes stops being the main form

@@ -1,7 +1,9 @@
 // Path helpers of the class library: the platform's folder delimiter and the
-// tests for a final delimiter, aware of double-byte ANSI code pages on Windows.
+// tests for a final delimiter, aware of double-byte ANSI code pages on Windows;
+// whether a path names a file; and the system's text for an error code.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace vcl {
@@ -26,8 +28,21 @@ bool EndsWithPathDelimiter(const std::string& text, unsigned codePage = SystemCo
 std::string IncludeTrailingPathDelimiter(const std::string& text,
                                          unsigned codePage = SystemCodePage);
 
+// `text` without its final delimiter, if it has one of its own.
+std::string ExcludeTrailingPathDelimiter(const std::string& text,
+                                         unsigned codePage = SystemCodePage);
+
 // The folder part of a path: up to and including its last delimiter (on
 // Windows also a drive colon); empty when there is none.
 std::string ExtractFilePath(const std::string& path, unsigned codePage = SystemCodePage);
+
+// True when `path` names an entry that is not a folder (a file, or a link
+// that does not lead to a folder). A path with a wildcard names no entry.
+bool FileExists(const std::string& path);
+
+// The system's text for an error code of GetLastError, in one line and
+// without its final full stop ("Access is denied"); for a code the system
+// has no text for, "System error " and the code.
+std::string SysErrorMessage(uint32_t code);
 
 } // namespace vcl

@@ -1,6 +1,8 @@
 // The widgetset in use, and the library's own start-up and exit work.
 #include "WidgetSet.h"
 
+#include <cstdio>
+
 namespace vcl {
 
 namespace {
@@ -11,6 +13,14 @@ std::unique_ptr<TWidgetSet>& CurrentWidgetSet() {
 }
 
 } // namespace
+
+void TWidgetSet::ErrorLine(const std::string& line) {
+    // One write for the line and its end, so that lines of processes that
+    // share the stream do not interleave.
+    const std::string text = line + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
 
 TWidgetSet* WidgetSet() {
     return CurrentWidgetSet().get();

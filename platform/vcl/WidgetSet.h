@@ -67,6 +67,16 @@ class TWidgetSet {
         (void)caption;
         (void)text;
     }
+    // A text the user asked for (the help, the version): by default the
+    // plain message box.
+    virtual void InformationBox(const std::string& caption, const std::string& text) {
+        MessageBox(caption, text);
+    }
+
+    // One line for the standard error stream; no form changes. The default
+    // writes to the process's stderr, which a Windows GUI program has only
+    // when whoever started it handed one over (a redirection, a pipe).
+    virtual void ErrorLine(const std::string& line);
 };
 
 // The widgetset in use (nullptr before one is chosen).

@@ -11,11 +11,21 @@
 #include <string>
 #include <vector>
 
+// A folder for command lines that never reach the disk, in the platform's form.
+#ifdef _WIN32
+inline const std::string Dir = "C:\\Tools";
+inline const std::string DirSlash = "C:\\Tools\\";
+#else
+inline const std::string Dir = "/srv/tools";
+inline const std::string DirSlash = "/srv/tools/";
+#endif
+
 struct TFormMainInspector {
     static bool RemoveEmpty(const TFormMain& f) { return f.FRemoveEmpty; }
     static const std::string& Folder(const TFormMain& f) { return f.FFolder; }
     static const vcl::TStringList* FileList(const TFormMain& f) { return f.FFileList; }
     static bool RunMinimized(const TFormMain& f) { return f.FRunMinimized; }
+    static bool DryRun(const TFormMain& f) { return f.FDryRun; }
     static double CutOff(const TFormMain& f) { return f.FCutOff; }
     static int32_t DeletedCount(const TFormMain& f) { return f.FDeletedCount; }
     static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }
@@ -33,11 +43,15 @@ class RecordingWidgetSet : public vcl::TWidgetSet {
     void ErrorBox(const std::string& caption, const std::string& text) override {
         errorBoxes.push_back(caption + "|" + text);
     }
+    void InformationBox(const std::string& caption, const std::string& text) override {
+        informationBoxes.push_back(caption + "|" + text);
+    }
+    void ErrorLine(const std::string& line) override { errorLines.push_back(line); }
     void ListBoxSetRedraw(vcl::TListBox*, bool redraw) override { redraws.push_back(redraw); }
     void SetCursor(vcl::TCursor cursor) override { cursors.push_back(cursor); }
     void Minimize() override { ++minimized; }
 
-    std::vector<std::string> messageBoxes, errorBoxes;
+    std::vector<std::string> messageBoxes, errorBoxes, informationBoxes, errorLines;
     std::vector<bool> redraws;
     std::vector<vcl::TCursor> cursors;
     int minimized = 0;

@@ -8,14 +8,6 @@
 
 namespace {
 
-#ifdef _WIN32
-const std::string Dir = "C:\\Tools";
-const std::string DirSlash = "C:\\Tools\\";
-#else
-const std::string Dir = "/srv/tools";
-const std::string DirSlash = "/srv/tools/";
-#endif
-
 struct Expect {
     std::string days = "Days";
     std::string folder = "Folder...";
@@ -243,8 +235,9 @@ TEST(HelpText, ThirteenLinesJoinedByCRLF) {
     EXPECT_EQ(lines[9], "   Snipwood   3   \"D:\\Archive\\log files\\\"   *.*");
 #else
     EXPECT_EQ(lines[4], "Note that the folder name must end in a \"/\" and that folder");
-    EXPECT_EQ(lines[8], "   Snipwood   7   /srv/relay/logfiles/   trace*.log");
-    EXPECT_EQ(lines[9], "   Snipwood   3   \"/srv/archive/log files/\"   *.*");
+    // Quoted, or a shell would expand them in the current folder.
+    EXPECT_EQ(lines[8], "   Snipwood   7   /srv/relay/logfiles/   'trace*.log'");
+    EXPECT_EQ(lines[9], "   Snipwood   3   \"/srv/archive/log files/\"   '*.*'");
 #endif
     EXPECT_EQ(lines[11], "For more information, please see:");
     EXPECT_EQ(lines[12].rfind("   http", 0), 0u);

@@ -1,5 +1,6 @@
 // In-process tests of the run: what happens to files that vanish or appear
-// while it goes on, presses of Run, errors, and the queue peeks of KeepAlive.
+// while it goes on, presses of Run, errors, the error lines, the preview, and
+// the queue peeks of KeepAlive.
 #include "AppFixture.h"
 
 #include "TempTree.h"
@@ -23,8 +24,10 @@ class Run : public AppTest {
     TempTree tree{TreeBase()};
 
     // A window set to delete every matching file written before tomorrow.
-    TFormMain* Window(const std::string& masks = "*.log") {
-        return MakeForm("snipwood -1 \"" + tree.Path() + "\" " + masks + " -MIN");
+    TFormMain* Window(const std::string& masks = "*.log", const std::string& folder = "",
+                      const std::string& options = "") {
+        return MakeForm("snipwood " + options + "-1 \"" + (folder.empty() ? tree.Path() : folder) +
+                        "\" " + masks + " -MIN");
     }
 
     static std::vector<std::string> Listed(TFormMain* form) {
@@ -62,6 +65,7 @@ TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
     EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 2);
     EXPECT_EQ(form->LabelReport->Caption(), "2 files deleted");
     EXPECT_EQ(tree.List(), (std::vector<std::string>{"d.log"}));
+    EXPECT_TRUE(widgets->errorLines.empty()); // the vanished file needs no deleting
 }
 
 TEST_F(Run, PressesOfRunDuringOrAfterTheRunAreIgnored) {
@@ -181,4 +185,89 @@ TEST_F(Run, KeepAlivePeeksAtMostOncePer1500Milliseconds) {
         EXPECT_EQ(Peeks, step.peeks) << std::hex << step.tick;
     }
     UtilsPlatform = DefaultUtilsPlatform();
+}
+
+TEST_F(Run, APreviewDeletesAndRemovesNothingAndListsWhatWouldGo) {
+    for (const std::string switches : {"", " -EMPTY"}) {
+        SCOPED_TRACE(switches);
+        TempTree preview{TreeBase()};
+        preview.File("b.log", FileTicks(2001, 1, 1));
+        preview.File("A.log", FileTicks(2001, 1, 1));
+        preview.File("fixed.log", FileTicks(2001, 1, 1));
+        preview.SetReadOnly("fixed.log");
+        preview.File("young.log", FileTicks(2100, 1, 1));
+        preview.File("other.txt", FileTicks(2001, 1, 1));
+        preview.File("sub/deep/c.log", FileTicks(2001, 1, 1));
+        preview.Dir("empty");
+        const std::vector<std::string> before = preview.List();
+        TFormMain* form = Window("*.log" + switches, preview.Path(), "--dry-run ");
+        form->TimerRunTimer(nullptr);
+        EXPECT_EQ(preview.List(), before);
+        EXPECT_EQ(Listed(form),
+                  (std::vector<std::string>{preview.Path("A.log"), preview.Path("b.log"),
+                                            preview.Path("sub/deep/c.log")}));
+        EXPECT_EQ(form->LabelReport->Caption(), "3 files would be deleted");
+        EXPECT_TRUE(widgets->errorLines.empty());
+        preview.SetReadOnly("fixed.log", false);
+        vcl::TObject::Free(form);
+        DrainQueue();
+    }
+}
+
+TEST_F(Run, APreviewListsAThousandPathsThenItsOwnOverflowLine) {
+    for (int i = 0; i < 1002; ++i)
+        tree.File("f" + std::to_string(10000 + i) + ".log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window("*.log", "", "--dry-run ");
+    form->TimerRunTimer(nullptr);
+    const std::vector<std::string> lines = Listed(form);
+    ASSERT_EQ(lines.size(), 1001u);
+    EXPECT_EQ(lines[999], tree.Path("f10999.log"));
+    EXPECT_EQ(lines[1000], "More files would be deleted than listed");
+    EXPECT_EQ(form->LabelReport->Caption(), "1002 files would be deleted");
+    EXPECT_EQ(tree.List().size(), 1002u);
+}
+
+TEST_F(Run, AStartFolderThatIsMissingOrNoFolderIsAnErrorLine) {
+    tree.File("plain.log", FileTicks(2001, 1, 1));
+    struct Case {
+        std::string folder, line;
+    } cases[] = {
+        {tree.Path("missing"), "snipwood: no such folder: " + tree.Folder("missing")},
+        {tree.Path("missing/deeper"), "snipwood: no such folder: " + tree.Folder("missing/deeper")},
+        {tree.Path("plain.log"), "snipwood: not a folder: " + tree.Folder("plain.log")},
+    };
+    for (const Case& c : cases) {
+        for (const std::string options : {"", "--dry-run "}) {
+            SCOPED_TRACE(c.folder + " " + options);
+            widgets->errorLines.clear();
+            TFormMain* form = Window("*.log", c.folder, options);
+            form->TimerRunTimer(nullptr);
+            EXPECT_EQ(widgets->errorLines, std::vector<std::string>{c.line});
+            // The window says what it always said.
+            EXPECT_EQ(form->LabelReport->Caption(),
+                      options.empty() ? "0 files deleted" : "0 files would be deleted");
+            EXPECT_TRUE(Listed(form).empty());
+            vcl::TObject::Free(form);
+            DrainQueue();
+        }
+    }
+    EXPECT_TRUE(tree.Exists("plain.log"));
+    EXPECT_TRUE(widgets->errorBoxes.empty());
+}
+
+TEST_F(Run, FilesKeptByTheRulesAreNoError) {
+    tree.File("fixed.log", FileTicks(2001, 1, 1));
+    tree.SetReadOnly("fixed.log");
+    tree.File("young.log", FileTicks(2100, 1, 1));
+    tree.File("gone.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    BeforeEachFile(form, [&](const std::string& path) {
+        if (path == tree.Path("fixed.log"))
+            std::remove(tree.Path("gone.log").c_str());
+    });
+    form->TimerRunTimer(nullptr);
+    tree.SetReadOnly("fixed.log", false);
+    EXPECT_TRUE(widgets->errorLines.empty());
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"fixed.log", "young.log"}));
+    EXPECT_EQ(form->LabelReport->Caption(), "0 files deleted");
 }

@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,49 +21,176 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-} // namespace
+int MakeCaptureFile(std::string& path) {
+    char name[] = "/tmp/snipwood-capture-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        throw std::runtime_error("cannot make a capture file");
+    path = name;
+    return fd;
+}
 
-ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
-    char outPath[] = "/tmp/snipwood-out-XXXXXX";
-    char errPath[] = "/tmp/snipwood-err-XXXXXX";
-    const int outFd = mkstemp(outPath);
-    const int errFd = mkstemp(errPath);
-    if (outFd < 0 || errFd < 0)
-        throw std::runtime_error("cannot make capture files");
-
+// In the child: standard streams in place, a clean signal state whatever the
+// test process has, no display, the user chosen; then the program.
+[[noreturn]] void StartChild(const std::vector<std::string>& arguments,
+                             const ProgramOptions& options, int out, int err) {
+    dup2(out, 1);
+    dup2(err, 2);
+    const int nothing = open("/dev/null", O_RDONLY);
+    dup2(nothing, 0);
+    // Nothing else of the test's: a pipe's read end left open here would
+    // keep the pipe from ever being closed for the program.
+    close_range(3, ~0U, 0);
+    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP})
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    unsetenv("DISPLAY"); // no display: the console widgetset
+    unsetenv("WAYLAND_DISPLAY");
+    if (options.unprivileged && geteuid() == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(SNIPWOOD_PROGRAM));
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+int ExitCodeOf(int status) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace
+
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+    std::string outPath, errPath;
+    const int errFd = MakeCaptureFile(errPath);
+    int outFd = -1, reader = -1;
+    if (options.output == Output::Captured) {
+        outFd = MakeCaptureFile(outPath);
+    } else if (options.output == Output::DevFull) {
+        outFd = open("/dev/full", O_WRONLY);
+    } else {
+        int ends[2];
+        if (pipe(ends) != 0)
+            throw std::runtime_error("cannot make a pipe");
+        outFd = ends[1];
+        reader = ends[0];
+        if (options.output == Output::ClosedPipe) {
+            close(reader); // gone before the program writes anything
+            reader = -1;
+        }
+    }
+    if (outFd < 0)
+        throw std::runtime_error("cannot open the output");
 
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
-    if (child == 0) {
-        dup2(outFd, 1);
-        dup2(errFd, 2);
-        const int nothing = open("/dev/null", O_RDONLY);
-        dup2(nothing, 0);
-        unsetenv("DISPLAY"); // no display: the console widgetset
-        unsetenv("WAYLAND_DISPLAY");
-        if (options.unprivileged && geteuid() == 0) {
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                _exit(126);
+    if (child == 0)
+        StartChild(arguments, options, outFd, errFd);
+    close(outFd);
+    ProgramResult result;
+    if (reader >= 0) {
+        // One line, as `head -1` takes it, then the reader goes away.
+        char c;
+        while (read(reader, &c, 1) == 1) {
+            result.out += c;
+            if (c == '\n')
+                break;
         }
-        execv(argv[0], argv.data());
-        _exit(127);
+        close(reader);
     }
     int status = 0;
     waitpid(child, &status, 0);
-    ProgramResult result;
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    close(outFd);
+    result.exitCode = ExitCodeOf(status);
     close(errFd);
-    result.out = ReadAll(outPath);
+    if (!outPath.empty()) {
+        result.out = ReadAll(outPath);
+        std::remove(outPath.c_str());
+    }
     result.err = ReadAll(errPath);
-    std::remove(outPath);
-    std::remove(errPath);
+    std::remove(errPath.c_str());
     return result;
+}
+
+StartedProgram::StartedProgram(const std::vector<std::string>& arguments,
+                               const ProgramOptions& options) {
+    const int errFd = MakeCaptureFile(FErrPath);
+    int ends[2];
+    if (pipe(ends) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    fcntl(ends[1], F_SETPIPE_SZ, 4096); // the least a pipe holds
+    FChild = fork();
+    if (FChild == 0) {
+        close(ends[0]);
+        StartChild(arguments, options, ends[1], errFd);
+    }
+    close(ends[1]);
+    close(errFd);
+    FOut = ends[0];
+}
+
+StartedProgram::~StartedProgram() {
+    if (FChild > 0) {
+        kill(FChild, SIGKILL);
+        waitpid(FChild, nullptr, 0);
+    }
+    if (FOut >= 0)
+        close(FOut);
+    std::remove(FErrPath.c_str());
+}
+
+std::string StartedProgram::ReadLine() {
+    for (;;) {
+        const auto end = FPending.find('\n');
+        if (end != std::string::npos) {
+            std::string line = FPending.substr(0, end + 1);
+            FPending.erase(0, end + 1);
+            return line;
+        }
+        char buffer[1];
+        if (read(FOut, buffer, 1) != 1) {
+            std::string rest = std::move(FPending);
+            FPending.clear();
+            return rest;
+        }
+        FRead.append(buffer, 1);
+        FPending.append(buffer, 1);
+    }
+}
+
+void StartedProgram::Signal(int signal) {
+    kill(FChild, signal);
+}
+
+ProgramResult StartedProgram::Finish() {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(FOut, buffer, sizeof buffer)) > 0)
+        FRead.append(buffer, static_cast<size_t>(got));
+    close(FOut);
+    FOut = -1;
+    int status = 0;
+    waitpid(FChild, &status, 0);
+    FChild = -1;
+    ProgramResult result;
+    result.exitCode = ExitCodeOf(status);
+    result.out = FRead;
+    result.err = ReadAll(FErrPath);
+    return result;
+}
+
+std::string ReportText(const std::string& folder, const std::string& masks, const std::string& age,
+                       const std::vector<std::string>& deleted, int count) {
+    std::string text = "Delete files in:   " + folder + "   matching\n" + masks + "\n" + age + "\n";
+    for (const auto& line : deleted)
+        text += line + "\n";
+    return text + std::to_string(count) + " files deleted\n";
 }

@@ -1,8 +1,14 @@
 // Runs the built program as a child process without a display and collects
-// its exit code, standard output and standard error.
+// its exit code, standard output and standard error; the text a run prints;
+// and the fixture of the end-to-end tests, a temporary tree to run it on.
 #pragma once
 
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct ProgramResult {
@@ -11,11 +17,66 @@ struct ProgramResult {
     double seconds = 0;
 };
 
+// Where the program's standard output goes.
+enum class Output {
+    Captured,            // a file, read afterwards
+    ClosedPipe,          // a pipe whose reader is gone before the start
+    FirstLineThenClosed, // a pipe whose reader takes one line and goes
+    DevFull,             // /dev/full: every write fails for want of space
+};
+
 struct ProgramOptions {
     // Run as an unprivileged user when the tests run as root, so that
     // permissions hold for the program.
     bool unprivileged = false;
+    Output output = Output::Captured;
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
+
+// A last-write time far in the past, older than every age the tests use.
+inline const int64_t Old = testsupport::FileTicks(2001, 3, 4, 5, 6, 7);
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    testsupport::TempTree tree;
+
+    // Runs the program to its end; its exit code is always 0.
+    ProgramResult Snipwood(const std::vector<std::string>& arguments,
+                           const ProgramOptions& options = {}) {
+        ProgramResult result = RunProgram(arguments, options);
+        EXPECT_EQ(result.exitCode, 0);
+        return result;
+    }
+};
+
+// What the program prints for a run over `folder` (with its final '/'):
+// the three labels, the deleted paths, the report line.
+std::string ReportText(const std::string& folder, const std::string& masks, const std::string& age,
+                       const std::vector<std::string>& deleted, int count);
+
+// A run whose standard output is a pipe the test reads at its own pace, and
+// to which it can send signals. The pipe holds little, so a program that
+// writes a lot waits in its writes until the test reads.
+class StartedProgram {
+  public:
+    explicit StartedProgram(const std::vector<std::string>& arguments,
+                            const ProgramOptions& options = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Reads standard output up to and including its next line end; "" at its end.
+    std::string ReadLine();
+    void Signal(int signal);
+    // Reads the rest of the output and waits for the end.
+    ProgramResult Finish();
+
+  private:
+    pid_t FChild = -1;
+    int FOut = -1;
+    std::string FErrPath;
+    std::string FRead; // output read so far
+    std::string FPending;
+};

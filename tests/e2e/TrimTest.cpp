@@ -19,27 +19,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const int64_t Old = FileTicks(2001, 3, 4, 5, 6, 7);
+const auto Report = ReportText;
 
-// What the program prints for a run of `days` days over `folder`.
-std::string Report(const std::string& folder, const std::string& masks, const std::string& age,
-                   const Lines& deleted, int count) {
-    std::string text = "Delete files in:   " + folder + "   matching\n" + masks + "\n" + age + "\n";
-    for (const auto& line : deleted)
-        text += line + "\n";
-    return text + std::to_string(count) + " files deleted\n";
-}
-
-class Trim : public ::testing::Test {
-  protected:
-    TempTree tree;
-
-    ProgramResult Snipwood(const Lines& arguments, const ProgramOptions& options = {}) {
-        ProgramResult result = RunProgram(arguments, options);
-        EXPECT_EQ(result.exitCode, 0);
-        return result;
-    }
-};
+class Trim : public ProgramTest {};
 
 } // namespace
 
@@ -102,6 +84,7 @@ TEST_F(Trim, HiddenAndReadOnlyFilesAndHiddenFoldersStay) {
     EXPECT_EQ(result.out,
               Report(tree.Folder(), "*.log", "older than 7 days", {tree.Path("plain.log")}, 1));
     EXPECT_EQ(tree.List(), (Lines{".cache/", ".cache/old.log", ".hidden.log", "readonly.log"}));
+    EXPECT_EQ(result.err, ""); // kept by the rules: no error
 }
 
 TEST_F(Trim, EmptyRemovesAWholeEmptiedTreeWithItsStartFolder) {
@@ -159,11 +142,14 @@ TEST_F(Trim, AFolderThatCannotBeReadIsPassedOver) {
     EXPECT_EQ(result.out,
               Report(tree.Folder(), "*.log", "older than 7 days", {tree.Path("open/old.log")}, 1));
     EXPECT_EQ(tree.List(), (Lines{"locked/", "locked/old.log", "open/"}));
+    EXPECT_EQ(result.err,
+              "snipwood: cannot read folder " + tree.Folder("locked") + ": Access is denied\n");
 }
 
 TEST_F(Trim, AMissingFolderReportsNothingDeleted) {
     const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"});
     EXPECT_EQ(result.out, Report(tree.Folder("missing"), "*.log", "older than 7 days", {}, 0));
+    EXPECT_EQ(result.err, "snipwood: no such folder: " + tree.Folder("missing") + "\n");
 }
 
 TEST_F(Trim, AThousandPathsAreListedThenOneOverflowLine) {
@@ -202,20 +188,21 @@ TEST_F(Trim, WithoutMinTheReportStaysForTwoSeconds) {
 
 TEST_F(Trim, WithoutArgumentsPrintsTheUsage) {
     const auto result = Snipwood({});
-    // The caption line, then the usage text with its own CR LF line ends.
+    // The caption line, then the usage text with the terminal's own line
+    // ends, its wildcards quoted as a shell needs them.
     EXPECT_EQ(result.out, "Snipwood - parameters are missing!\n"
-                          "Snipwood runs from the command line and requires three parameters:\r\n"
-                          "\r\n"
-                          "   <no. of daysto keep>   <folder name>   <filename wildcard>\r\n"
-                          "\r\n"
-                          "Note that the folder name must end in a \"/\" and that folder\r\n"
-                          "names containing spaces must be within double quote marks.\r\n"
-                          "\r\n"
-                          "Examples:\r\n"
-                          "   Snipwood   7   /srv/relay/logfiles/   trace*.log\r\n"
-                          "   Snipwood   3   \"/srv/archive/log files/\"   *.*\r\n"
-                          "\r\n"
-                          "For more information, please see:\r\n"
+                          "Snipwood runs from the command line and requires three parameters:\n"
+                          "\n"
+                          "   <no. of daysto keep>   <folder name>   <filename wildcard>\n"
+                          "\n"
+                          "Note that the folder name must end in a \"/\" and that folder\n"
+                          "names containing spaces must be within double quote marks.\n"
+                          "\n"
+                          "Examples:\n"
+                          "   Snipwood   7   /srv/relay/logfiles/   'trace*.log'\n"
+                          "   Snipwood   3   \"/srv/archive/log files/\"   '*.*'\n"
+                          "\n"
+                          "For more information, please see:\n"
                           "   https://snipwood.example.org/\n");
     EXPECT_EQ(result.err, "");
 }
@@ -225,7 +212,7 @@ TEST_F(Trim, AClosedGateShowsTheDesignCaptionsAndSaysWhy) {
     for (const Lines& arguments : {Lines{"7"}, Lines{"7", tree.Path()}}) {
         const auto result = Snipwood(arguments);
         EXPECT_EQ(result.out, "Folder...\nFile list...\nDays\n");
-        EXPECT_NE(result.err.find("nothing was run"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.rfind("snipwood: nothing was run", 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     }
     const auto result = Snipwood({"abc", tree.Path(), "*.log", "-MIN"});

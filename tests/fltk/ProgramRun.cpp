@@ -84,6 +84,11 @@ bool ProgramRun::Running() {
     return false;
 }
 
+void ProgramRun::Signal(int signal) {
+    if (!FEnded && FPid > 0)
+        kill(FPid, signal);
+}
+
 bool ProgramRun::WaitForExit(double seconds) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));

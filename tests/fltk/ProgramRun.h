@@ -18,6 +18,7 @@ class ProgramRun {
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool Running();
+    void Signal(int signal);
     // True when the program ended within `seconds`.
     bool WaitForExit(double seconds);
     // The exit code once it ended by itself; -1 for a signal or still running.

@@ -2,7 +2,7 @@
 // with its caption, size, place and frame hints; the run that deletes the
 // old files and closes the window by itself; the closed gate that leaves
 // the window to the user; the minimized start; the usage message alone;
-// and exit code 0 even when the display goes away.
+// and exit code 0 even when the display goes away or a stop is requested.
 #include "ProgramRun.h"
 #include "XSession.h"
 #include "XvfbServer.h"
@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <thread>
 
@@ -356,6 +357,123 @@ INSTANTIATE_TEST_SUITE_P(Ways, FltkUsageMessageTest,
                                            DismissCase{"ClickOk", DismissWay::ClickOk},
                                            DismissCase{"CloseBox", DismissWay::CloseBox}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The options in front of the age and the error lines, with a window.
+const std::string HelpTitle = "Snipwood - help";
+const std::string VersionTitle = "Snipwood - version";
+
+struct OptionBoxCase {
+    const char* name;
+    std::vector<std::string> arguments; // ROOT stands for the tree's folder
+    bool help;
+};
+
+void PrintTo(const OptionBoxCase& optionCase, std::ostream* out) {
+    *out << optionCase.name;
+}
+
+class FltkOptionBoxTest : public FltkWindowTest,
+                          public ::testing::WithParamInterface<OptionBoxCase> {};
+
+TEST_P(FltkOptionBoxTest, OnlyTheBoxAppearsAndNothingRuns) {
+    tree.File("old.log", OldTicks);
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string& argument : arguments)
+        if (argument == "ROOT")
+            argument = tree.Path();
+    auto run = Start(arguments);
+    const WindowId box = x.WaitForWindow(GetParam().help ? HelpTitle : VersionTitle, 30);
+    ASSERT_NE(box, 0u) << run->Output();
+    EXPECT_TRUE(x.FindByName(Caption).empty()) << "the main window appeared";
+    const WindowGeometry geometry = x.Geometry(box);
+    EXPECT_TRUE(geometry.viewable);
+    EXPECT_EQ(geometry.y, (ScreenHeight - geometry.height) / 2);
+    if (GetParam().help) {
+        // Some thirty lines of some eighty characters.
+        EXPECT_GT(geometry.height, 400);
+        EXPECT_GT(geometry.width, 400);
+    } else {
+        // One line.
+        EXPECT_LT(geometry.height, 120);
+    }
+    Pause(500);
+    EXPECT_TRUE(run->Running());
+    Key(box, "Return");
+    ExpectEndsWithZero(*run);
+    // The text went to the box: nothing on standard output or error.
+    EXPECT_EQ(run->Output(), "");
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, FltkOptionBoxTest,
+    ::testing::Values(OptionBoxCase{"Help", {"--help"}, true}, OptionBoxCase{"H", {"-h"}, true},
+                      OptionBoxCase{"HelpBeforeARun", {"--help", "7", "ROOT", "*.log"}, true},
+                      OptionBoxCase{"Version", {"--version"}, false},
+                      OptionBoxCase{
+                          "VersionBeforeARun", {"--version", "7", "ROOT", "*.log"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FltkWindowTest, APreviewShowsTheWindowClosesByItselfAndDeletesNothing) {
+    tree.File("a.log", OldTicks);
+    tree.File("sub/b.log", OldTicks);
+    tree.Dir("empty");
+    const std::vector<std::string> before = tree.List();
+    for (const char* last : {"-EMPTY", "*.log"}) {
+        SCOPED_TRACE(last);
+        auto run = Start({"--dry-run", "7", tree.Path(), "*.log", last});
+        const WindowId window = MainWindow();
+        ASSERT_NE(window, 0u);
+        ASSERT_TRUE(WaitUntilGone(window, 30)) << run->Output();
+        ExpectEndsWithZero(*run);
+        EXPECT_EQ(run->Output(), "");
+        EXPECT_EQ(tree.List(), before);
+    }
+}
+
+TEST_F(FltkWindowTest, AnUnknownOptionLeavesTheWindowToTheUserAndIsNamedOnStandardError) {
+    tree.File("old.log", OldTicks);
+    auto run = Start({"--frobnicate", "7", tree.Path(), "*.log"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+    Pause(1200);
+    EXPECT_TRUE(run->Running());
+    EXPECT_TRUE(tree.Exists("old.log"));
+    EXPECT_EQ(run->Output(), "snipwood: unknown option --frobnicate: nothing was run; "
+                             "snipwood --help lists the options\n");
+    x.SendCloseRequest(window);
+    ExpectEndsWithZero(*run);
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+TEST_F(FltkWindowTest, AMissingFolderIsAnErrorLineWhileTheWindowRunsAsEver) {
+    auto run = Start({"7", tree.Path("missing"), "*.log", "-MIN"});
+    const WindowId window = MainWindow();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(WaitUntilGone(window, 30));
+    ExpectEndsWithZero(*run);
+    EXPECT_EQ(run->Output(), "snipwood: no such folder: " + tree.Folder("missing") + "\n");
+}
+
+// A stop request while the program waits for its user, in the usage box or
+// in a window whose gate is closed, ends it with exit code 0.
+TEST_F(FltkWindowTest, AStopRequestEndsAProgramThatWaitsForItsUser) {
+    tree.File("old.log", OldTicks);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string title;
+    };
+    const Case cases[] = {{{}, UsageTitle}, {{"seven", tree.Path(), "*.log"}, Caption}};
+    for (const Case& c : cases) {
+        auto run = Start(c.arguments);
+        ASSERT_NE(x.WaitForWindow(c.title, 30), 0u) << run->Output();
+        Pause(300);
+        EXPECT_TRUE(run->Running()) << c.title;
+        run->Signal(SIGTERM);
+        ExpectEndsWithZero(*run);
+    }
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
 
 } // namespace
 

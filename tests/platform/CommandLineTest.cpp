@@ -35,6 +35,32 @@ TEST(CommandLine, QuotesEachArgument) {
         EXPECT_EQ(posix::CommandLineFromArguments(c.arguments), c.line) << c.line;
 }
 
+TEST(CommandLine, TellsTheFirstArgumentTheLineCannotCarry) {
+    struct Case {
+        Arguments arguments;
+        int number;
+        std::string text;
+        std::string reasonStart;
+    };
+    const Case cases[] = {
+        {{"snipwood", "7", "/srv/logs/", "trace*.log", "-MIN"}, 0, "", ""},
+        {{"snipwood"}, 0, "", ""},
+        {{"", "7"}, 0, "", ""}, // the program's own name does not count
+        {{"snipwood", "7", "/srv/keep\"me/", "*.log"}, 2, "/srv/keep\"me/", "holds a double quote"},
+        {{"snipwood", "7", "/srv/", "q\"x.log", "a\"b"}, 3, "q\"x.log", "holds a double quote"},
+        {{"snipwood", "7", "\"\"", "*.log"}, 2, "\"\"", "holds a double quote"},
+        {{"snipwood", "7", "", "/srv/", "*.log"}, 2, "", "is empty"},
+        {{"snipwood", "7", "/srv/", "*.log", ""}, 4, "", "is empty"},
+    };
+    for (const Case& c : cases) {
+        const posix::UncarriedArgument found = posix::FirstUncarriedArgument(c.arguments);
+        EXPECT_EQ(found.number, c.number) << c.text;
+        EXPECT_EQ(found.text, c.text) << c.text;
+        EXPECT_EQ(found.reason.rfind(c.reasonStart, 0), 0u) << found.reason;
+        EXPECT_EQ(found.reason.empty(), c.number == 0) << found.reason;
+    }
+}
+
 TEST(CommandLine, KeepsAFirstTokenForAnEmptyProgramName) {
     const std::string line = posix::CommandLineFromArguments({"", "7"});
     ASSERT_GE(line.size(), 8u);
@@ -52,6 +78,9 @@ TEST(CommandLine, IsBuiltFromTheArgumentsHandedOver) {
     posix::SetCommandLineArguments(4, argv);
     EXPECT_STREQ(GetCommandLineA(), "\"snipwood\" \"7\" \"/srv/log files/\" \"sayhi*.log\"");
     EXPECT_EQ(GetCommandLineA(), GetCommandLineA()) << "one line, kept";
+    // The line lost the quotes of argument 3: that is told.
+    EXPECT_EQ(posix::FirstUncarriedArgument().number, 3);
+    EXPECT_EQ(posix::FirstUncarriedArgument().text, "say\"hi\"*.log");
 }
 
 TEST(CommandLine, ReadsTheProcessArgumentsWhenNoneWereHandedOver) {

@@ -1,5 +1,6 @@
 // DeleteFileA and RemoveDirectoryA on real trees: what they remove, what they
 // refuse, and the error each refusal sets.
+#include "FindSupport.h"
 #include "TempTree.h"
 #include "win32.h"
 
@@ -7,25 +8,11 @@
 
 namespace {
 
+using platformtest::Delete;
+using platformtest::Outcome;
+using platformtest::Remove;
 using testsupport::TempTree;
 using Names = std::vector<std::string>;
-
-struct Outcome {
-    BOOL result;
-    DWORD error;
-};
-
-Outcome Delete(const std::string& path) {
-    SetLastError(0);
-    const BOOL result = DeleteFileA(path.c_str());
-    return {result, result ? 0 : GetLastError()};
-}
-
-Outcome Remove(const std::string& path) {
-    SetLastError(0);
-    const BOOL result = RemoveDirectoryA(path.c_str());
-    return {result, result ? 0 : GetLastError()};
-}
 
 TEST(FileDeletion, RemovesAPlainFile) {
     TempTree tree;

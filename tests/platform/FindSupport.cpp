@@ -1,4 +1,4 @@
-// Whole directory searches as values, for the platform tests.
+// Whole directory searches and deletions as values, for the platform tests.
 #include "FindSupport.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@ Found FromData(const WIN32_FIND_DATAA& data) {
     found.writeTicks = Ticks(data.ftLastWriteTime);
     found.accessTicks = Ticks(data.ftLastAccessTime);
     found.alternateName = data.cAlternateFileName;
+    found.reparseTag = data.dwReserved0;
     return found;
 }
 
@@ -64,6 +65,18 @@ Listing FindAllEx(const std::string& pattern, FINDEX_INFO_LEVELS level, FINDEX_S
     WIN32_FIND_DATAA data = {};
     SetLastError(0);
     return Collect(FindFirstFileExA(pattern.c_str(), level, &data, op, nullptr, 0), data);
+}
+
+Outcome Delete(const std::string& path) {
+    SetLastError(0);
+    const BOOL result = DeleteFileA(path.c_str());
+    return {result, result ? 0 : GetLastError()};
+}
+
+Outcome Remove(const std::string& path) {
+    SetLastError(0);
+    const BOOL result = RemoveDirectoryA(path.c_str());
+    return {result, result ? 0 : GetLastError()};
 }
 
 } // namespace platformtest

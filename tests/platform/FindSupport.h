@@ -1,5 +1,6 @@
 // Runs a whole directory search and keeps what it returned, so tests can
-// compare listings and attributes as plain values.
+// compare listings and attributes as plain values; and the same for the
+// outcome of a deletion.
 #pragma once
 
 #include "win32.h"
@@ -17,6 +18,7 @@ struct Found {
     uint64_t writeTicks = 0;
     uint64_t accessTicks = 0;
     std::string alternateName;
+    DWORD reparseTag = 0; // dwReserved0, for reparse points
 };
 
 struct Listing {
@@ -32,5 +34,13 @@ Listing FindAll(const std::string& pattern);
 Listing FindAllEx(const std::string& pattern, FINDEX_INFO_LEVELS level, FINDEX_SEARCH_OPS op);
 
 uint64_t Ticks(const FILETIME& time);
+
+// What DeleteFileA or RemoveDirectoryA gave back, and the last error (0 on success).
+struct Outcome {
+    BOOL result;
+    DWORD error;
+};
+Outcome Delete(const std::string& path);
+Outcome Remove(const std::string& path);
 
 } // namespace platformtest

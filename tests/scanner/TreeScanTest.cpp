@@ -187,6 +187,82 @@ TEST_F(ScanLog, AMissingStartFolderGivesItsTwoEventsAndNoError) {
     EXPECT_EQ(Run("*.*", missing), (Events{"found missing/ @<>", "done missing/", "search done"}));
 }
 
+// Folders the system would not list, told apart from folders with nothing
+// to find.
+class ScanErrors : public ScanLog {
+  protected:
+    void SetUp() override {
+        ScanLog::SetUp();
+        scanner.OnDirectoryError = [this](vcl::TObject*) {
+            codes.push_back(scanner.ErrorCode());
+            Write("error " + Relative(scanner.FileFound()));
+        };
+    }
+    std::vector<uint32_t> codes;
+};
+
+TEST_F(ScanErrors, AMissingStartFolderIsReportedOnceBetweenItsTwoEvents) {
+    for (const bool recursive : {true, false}) {
+        scanner.SetRecursive(recursive);
+        codes.clear();
+        EXPECT_EQ(Run("*.log,*.txt,named.txt", tree.Path("missing")),
+                  (Events{"found missing/ @<>", "error missing/", "done missing/", "search done"}))
+            << recursive;
+        EXPECT_EQ(codes, std::vector<uint32_t>{ERROR_PATH_NOT_FOUND}) << recursive;
+        EXPECT_EQ(scanner.ErrorCode(), static_cast<uint32_t>(ERROR_PATH_NOT_FOUND));
+    }
+}
+
+TEST_F(ScanErrors, AStartFolderThatIsAFileIsReported) {
+    tree.File("plain.txt");
+    Run("*.txt", tree.Path("plain.txt"));
+    ASSERT_EQ(codes.size(), 1u);
+    EXPECT_NE(codes[0], 0u);
+    EXPECT_EQ(events[1], "error plain.txt/");
+}
+
+TEST_F(ScanErrors, FoldersWithNothingToFindAreNoError) {
+    tree.Dir("empty");
+    tree.File("other/readme.md");
+    tree.File("some/a.txt");
+    EXPECT_EQ(Files("*.txt,*.log,named.txt"), Events{"some/a.txt"});
+    EXPECT_TRUE(codes.empty());
+    scanner.SetRecursive(false);
+    Run("*.log", tree.Path("empty"));
+    EXPECT_TRUE(codes.empty());
+}
+
+#ifndef _WIN32
+TEST_F(ScanErrors, AFolderThatCannotBeReadIsReportedAndTheWalkGoesOn) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    tree.File("locked/a.txt");
+    tree.File("open/b.txt");
+    std::filesystem::permissions(tree.Path("locked"), std::filesystem::perms::none);
+    const Events events = Run("*.txt");
+    std::filesystem::permissions(tree.Path("locked"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(events, (Events{"found  @<>", "found locked/ @", "error locked/", "done locked/",
+                              "found open/ @locked/", "file open/b.txt", "done open/", "done ",
+                              "search done"}));
+    EXPECT_EQ(codes, std::vector<uint32_t>{ERROR_ACCESS_DENIED});
+}
+#endif
+
+TEST_F(ScanLog, FileAttributesComeWithEachFile) {
+    tree.File("plain.txt");
+    tree.File("fixed.txt");
+    tree.SetReadOnly("fixed.txt");
+    std::vector<uint32_t> readOnly;
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        EXPECT_EQ(scanner.FileAttributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        readOnly.push_back(scanner.FileAttributes() & FILE_ATTRIBUTE_READONLY);
+    };
+    scanner.OnDirectoryDone = [&](vcl::TObject*) { EXPECT_EQ(scanner.FileAttributes(), 0u); };
+    Run("*.txt");
+    tree.SetReadOnly("fixed.txt", false);
+    EXPECT_EQ(readOnly, (std::vector<uint32_t>{FILE_ATTRIBUTE_READONLY, 0}));
+}
+
 TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
     tree.File("here.txt");
     const auto saved = std::filesystem::current_path();

@@ -1,11 +1,12 @@
-// The console widgetset's exact output: the header at show, list lines when
-// drawing resumes, a changed label at repaint, the idle close with its note,
-// and the two boxes.
+// The console widgetset's exact output: the header at show, list lines as
+// they are added, a changed label at repaint, the idle close with its note,
+// the two boxes, the information box and the error lines.
 #include "vcl/console/ConsoleWidgetSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -107,19 +108,38 @@ TEST_F(ConsoleWidgetSet, ShowingDrawsTheLabelsAboveTheListTopToBottom) {
     EXPECT_EQ(Contents(err), "");
 }
 
-TEST_F(ConsoleWidgetSet, ListLinesAppearWhenDrawingResumes) {
+TEST_F(ConsoleWidgetSet, ListLinesAppearAsTheyAreAddedAlsoWhileDrawingIsHeldBack) {
     form->Show();
     box->Items()->BeginUpdate();
     box->Items()->Add("/srv/a.log");
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/a.log\n");
     box->Items()->Add("/srv/b.log");
-    UpdateWindow(form->WindowHandle()); // suspended: not drawn yet
-    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
-    box->Items()->EndUpdate();
     EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/a.log\n/srv/b.log\n");
-    UpdateWindow(form->WindowHandle()); // each line once
+    UpdateWindow(form->WindowHandle());
+    box->Items()->EndUpdate(); // each line once
+    UpdateWindow(form->WindowHandle());
     box->Items()->BeginUpdate();
     box->Items()->EndUpdate();
     EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/a.log\n/srv/b.log\n");
+}
+
+TEST_F(ConsoleWidgetSet, LinesAddedBeforeTheFormIsShownAppearAtShowThenTheNewOnes) {
+    box->Items()->Add("/srv/early.log");
+    EXPECT_EQ(Contents(out), "");
+    form->Show();
+    box->Items()->Add("/srv/late.log");
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n/srv/early.log\n/srv/late.log\n");
+}
+
+TEST_F(ConsoleWidgetSet, ALineIsWrittenOutBeforeAddReturns) {
+    form->Show();
+    box->Items()->BeginUpdate();
+    box->Items()->Add("/srv/now.log");
+    // Read past the stream's buffer: what a reader of a pipe would see.
+    char buffer[256];
+    const ssize_t got = pread(fileno(out), buffer, sizeof buffer, 0);
+    EXPECT_EQ(got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string(),
+              "Folder...\nFile list...\nDays\n/srv/now.log\n");
 }
 
 TEST_F(ConsoleWidgetSet, LinesAddedWhileDrawingAppearAtRepaint) {
@@ -182,10 +202,11 @@ TEST_F(ConsoleWidgetSet, ATimedRunDrawsHeaderListAndReportInOrder) {
     EXPECT_EQ(Contents(err), "");
 }
 
-TEST_F(ConsoleWidgetSet, MessageBoxWritesCaptionThenTextToStandardOutput) {
+TEST_F(ConsoleWidgetSet, MessageBoxWritesCaptionThenTextWithTerminalLineEnds) {
     vcl::Application->SetTitle("Snipwood - parameters are missing!");
-    vcl::Application->MessageBox("line one\r\n\r\n   line three");
-    EXPECT_EQ(Contents(out), "Snipwood - parameters are missing!\nline one\r\n\r\n   line three\n");
+    vcl::Application->MessageBox("line one\r\n\r\n   line three\rstays\n");
+    EXPECT_EQ(Contents(out),
+              "Snipwood - parameters are missing!\nline one\n\n   line three\rstays\n\n");
     EXPECT_EQ(Contents(err), "");
 }
 
@@ -193,6 +214,21 @@ TEST_F(ConsoleWidgetSet, ErrorBoxWritesTheMessageToStandardError) {
     vcl::Application->ShowException(vcl::EConvertError("Invalid argument to date encode"));
     EXPECT_EQ(Contents(err), "Invalid argument to date encode\n");
     EXPECT_EQ(Contents(out), "");
+}
+
+TEST_F(ConsoleWidgetSet, InformationBoxWritesOnlyItsTextToStandardOutput) {
+    vcl::Application->SetTitle("Snipwood - help");
+    vcl::Application->InformationBox("Usage: snipwood\n\n  --help");
+    EXPECT_EQ(Contents(out), "Usage: snipwood\n\n  --help\n");
+    EXPECT_EQ(Contents(err), "");
+}
+
+TEST_F(ConsoleWidgetSet, ErrorLinesGoToStandardErrorAndLeaveTheWindowAlone) {
+    form->Show();
+    vcl::Application->ErrorLine("snipwood: first");
+    vcl::Application->ErrorLine("snipwood: second");
+    EXPECT_EQ(Contents(err), "snipwood: first\nsnipwood: second\n");
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
 }
 
 TEST_F(ConsoleWidgetSet, NominalScreen) {

@@ -1,6 +1,9 @@
 // Tests of the path helpers: the final delimiter and the folder part, with
-// the double-byte rule of Windows code pages.
+// the double-byte rule of Windows code pages; the file test; the error texts.
 #include "vcl/SysUtils.h"
+
+#include "TempTree.h"
+#include "win32.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,10 @@ void Check(const PathCase& c) {
     EXPECT_EQ(included,
               c.endsWithDelimiter ? std::string(c.text) : std::string(c.text) + vcl::PathDelimiter);
     EXPECT_TRUE(vcl::EndsWithPathDelimiter(included, c.codePage));
+    const std::string excluded = vcl::ExcludeTrailingPathDelimiter(c.text, c.codePage);
+    EXPECT_EQ(excluded, c.endsWithDelimiter ? std::string(c.text).substr(0, excluded.size())
+                                            : std::string(c.text));
+    EXPECT_EQ(vcl::IncludeTrailingPathDelimiter(excluded, c.codePage), included);
     EXPECT_EQ(vcl::ExtractFilePath(c.text, c.codePage), c.folderPart);
 }
 
@@ -62,4 +69,42 @@ TEST(PathHelpers, FinalDelimiterAndFolderPart) {
     };
     for (const auto& c : cases)
         Check(c);
+}
+
+TEST(PathHelpers, FileExistsOnlyForEntriesThatAreNoFolders) {
+    testsupport::TempTree tree;
+    tree.File("plain.log");
+    tree.File("sub/inner.log");
+    struct Case {
+        std::string path;
+        bool exists;
+    } cases[] = {
+        {tree.Path("plain.log"), true},  {tree.Path("sub/inner.log"), true},
+        {tree.Path("sub"), false},       // a folder
+        {tree.Folder("sub"), false},     // a folder, named with its delimiter
+        {tree.Path("missing"), false},   // nothing there
+        {tree.Path("plain.lo?"), false}, // a wildcard names no entry
+        {tree.Path("p*"), false},        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vcl::FileExists(c.path), c.exists) << c.path;
+}
+
+TEST(SysErrorMessage, OneLineWithoutTheFinalFullStop) {
+    for (const DWORD code : {ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ERROR_SHARING_VIOLATION,
+                             ERROR_DIRECTORY, ERROR_DISK_FULL}) {
+        const std::string text = vcl::SysErrorMessage(code);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << code;
+        EXPECT_NE(text.back(), '.') << code;
+        EXPECT_NE(text.back(), ' ') << code;
+        EXPECT_EQ(text.find("System error"), std::string::npos) << code;
+    }
+#ifndef _WIN32
+    EXPECT_EQ(vcl::SysErrorMessage(ERROR_ACCESS_DENIED), "Access is denied");
+    EXPECT_EQ(vcl::SysErrorMessage(ERROR_PATH_NOT_FOUND),
+              "The system cannot find the path specified");
+#endif
+    // A code the system has no text for.
+    EXPECT_EQ(vcl::SysErrorMessage(0x20001234), "System error 536875572");
 }

@@ -1,6 +1,7 @@
 // End-to-end runs of Snipwood.exe on real temporary trees: the cut-off, the
 // Windows attributes, files in use, "-EMPTY", the list's limit, drive roots,
-// forward slashes, names in any script and paths past MAX_PATH.
+// forward slashes, the error lines on a redirected standard error, names in
+// any script and paths past MAX_PATH.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
 
@@ -34,8 +35,8 @@ using Names = std::vector<std::string>;
 class EndToEndTest : public ::testing::Test {
   protected:
     // Runs the program to its end; "-MIN" spares the pause.
-    void RunToEnd(const std::string& arguments) {
-        SnipwoodProcess process(arguments);
+    void RunToEnd(const std::string& arguments, const std::string& errorFile = "") {
+        SnipwoodProcess process(arguments, -1, errorFile);
         DWORD code = 12345;
         ASSERT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
         EXPECT_EQ(code, 0u);
@@ -48,12 +49,13 @@ class EndToEndTest : public ::testing::Test {
     // Runs the program with its window and reads the list once the files in
     // `deleted` are gone, then the labels and the report line. The padding
     // goes into `padded`, the folder the run starts from (the tree's root
-    // unless told).
+    // unless told); standard error into `errorFile`, if given.
     Outcome RunAndRead(const std::string& arguments, const std::vector<std::string>& deleted,
-                       const std::vector<int>& lines, const std::string& padded = "") {
+                       const std::vector<int>& lines, const std::string& padded = "",
+                       const std::string& errorFile = "") {
         PadTree(padded.empty() ? tree.Path() : padded);
         Outcome outcome;
-        SnipwoodProcess process(arguments);
+        SnipwoodProcess process(arguments, -1, errorFile);
         HWND form = process.WaitForMainForm();
         EXPECT_NE(form, nullptr);
         if (form) {
@@ -364,8 +366,9 @@ TEST_F(EndToEndTest, WildcardsBeyondAsciiMatchWithoutRegardToCase) {
 // such paths through the 8-bit API (Windows 10 and later with long paths
 // switched on) the whole tree is trimmed and emptied. Where it does not
 // (Wine; Windows without the setting), the folders beyond its reach yield
-// nothing and stay, and the run goes on with everything else: the levels
-// of the deep chain within reach and the folders after it.
+// nothing and stay, the first of them is named on standard error, and the
+// run goes on with everything else: the levels of the deep chain within
+// reach and the folders after it.
 TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
     std::string chain = "chain";
     std::string reachable; // the deepest level whose listing fits in MAX_PATH
@@ -392,8 +395,10 @@ TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
                      tree.Path("zz-after/after.log")};
     if (longPaths)
         deleted.push_back(tree.Path(chain + "/deep.log"));
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
     const Outcome outcome =
-        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4});
+        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors);
     if (longPaths) {
         EXPECT_EQ(outcome.report, "4 files deleted");
         EXPECT_EQ(outcome.list.count, 4);
@@ -402,12 +407,9 @@ TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
         EXPECT_EQ(outcome.list.lines[2], tree.Path(chain + "/deep.log"));
         EXPECT_EQ(outcome.list.lines[3], tree.Path("zz-after/after.log"));
         EXPECT_FALSE(tree.Exists("")) << "the emptied tree should be gone";
+        EXPECT_EQ(FileContents(errors), "");
         return;
     }
-    std::printf("NOTE: this system does not take a path of %zu characters through the 8-bit "
-                "API (error %lu): the folders past %d characters stay as they are, and the run "
-                "goes on with the rest of the tree.\n",
-                tree.Folder(chain).size() + 3, error, MAX_PATH);
     EXPECT_EQ(outcome.report, "3 files deleted");
     EXPECT_EQ(outcome.list.count, 3);
     EXPECT_EQ(outcome.list.lines[0], tree.Path("before.log"));
@@ -416,6 +418,56 @@ TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
     Names left = chainFolders;
     left.push_back(chain + "/deep.log");
     EXPECT_EQ(Left(), Sorted(left)); // zz-after and the padding emptied and removed
+    // The one folder it could not list, the first beyond reach, is named.
+    const std::string written = FileContents(errors);
+    EXPECT_EQ(written.find("\r\n"), written.size() - 2) << written;
+    const auto named = std::find_if(chainFolders.begin(), chainFolders.end(), [&](const auto& f) {
+        return written.rfind("snipwood: cannot read folder " + tree.Folder(f) + ": ", 0) == 0;
+    });
+    EXPECT_NE(named, chainFolders.end()) << written;
+    std::printf("NOTE: this system does not take a path of %zu characters through the 8-bit "
+                "API (error %lu): the folders past %d characters stay as they are, the run goes "
+                "on with the rest of the tree, and the program writes: %s",
+                tree.Folder(chain).size() + 3, error, MAX_PATH, written.c_str());
 }
 
 } // namespace
+
+// A GUI program has a standard error only when it is handed one, as by
+// 2>file in a command window; the error lines go there.
+TEST_F(EndToEndTest, ErrorLinesGoToARedirectedStandardError) {
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
+    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN", errors);
+    EXPECT_EQ(FileContents(errors), "snipwood: no such folder: " + tree.Folder("missing") + "\r\n");
+
+    tree.File("plain.log", DaysAgo(30));
+    RunToEnd("7 " + Quoted(tree.Path("plain.log")) + " *.log -MIN", errors);
+    EXPECT_EQ(FileContents(errors), "snipwood: not a folder: " + tree.Folder("plain.log") + "\r\n");
+
+    tree.File("run/held.log", DaysAgo(30));
+    tree.File("run/readonly.log", DaysAgo(30));
+    tree.File("run/old.log", DaysAgo(30));
+    SetAttributes("run/readonly.log", FILE_ATTRIBUTE_READONLY);
+    HANDLE held = CreateFileA(tree.Path("run/held.log").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN", errors);
+    CloseHandle(held);
+    // The file in use, with the system's reason; the read-only one stays by
+    // the rules and is no error.
+    const std::string written = FileContents(errors);
+    const std::string start = "snipwood: cannot delete " + tree.Path("run/held.log") + ": ";
+    EXPECT_EQ(written.rfind(start, 0), 0u) << written;
+    EXPECT_GT(written.size(), start.size() + 2) << "no reason";
+    EXPECT_EQ(written.find("\r\n"), written.size() - 2) << written;
+    EXPECT_EQ(written.find("readonly"), std::string::npos) << written;
+    EXPECT_EQ(Left(), (Names{"plain.log", "run/", "run/held.log", "run/readonly.log"}));
+
+    // Without one, the program runs as ever.
+    tree.File("run/again.log", DaysAgo(30));
+    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN");
+    RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN");
+    EXPECT_FALSE(tree.Exists("run/again.log"));
+}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -30,7 +31,7 @@ bool RunningUnderWine() {
 }
 
 SnipwoodProcess::SnipwoodProcess(const std::string& arguments, int showCommand,
-                                 const std::string& program) {
+                                 const std::string& errorFile, const std::string& program) {
     std::string line = "\"" + program + "\"";
     if (!arguments.empty())
         line += " " + arguments;
@@ -42,8 +43,24 @@ SnipwoodProcess::SnipwoodProcess(const std::string& arguments, int showCommand,
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = static_cast<WORD>(showCommand);
     }
-    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &FInfo))
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (!errorFile.empty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        error = CreateFileA(errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (error == INVALID_HANDLE_VALUE)
+            throw std::runtime_error("cannot make " + errorFile);
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = nullptr;
+        startup.hStdError = error;
+    }
+    const BOOL started =
+        CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, error != INVALID_HANDLE_VALUE, 0,
+                       nullptr, nullptr, &startup, &FInfo);
+    if (error != INVALID_HANDLE_VALUE)
+        CloseHandle(error);
+    if (!started)
         throw std::runtime_error("cannot start " + line);
 }
 
@@ -319,6 +336,11 @@ int InkOfChild(const Picture& picture, HWND topLevel, HWND child) {
                 picture.Pixel(x, y) != face)
                 ++ink;
     return ink;
+}
+
+std::string FileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace winetest

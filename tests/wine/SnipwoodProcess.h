@@ -28,8 +28,11 @@ class SnipwoodProcess {
   public:
     // Starts Snipwood.exe (or a copy of it at `program`) with `arguments`
     // after its quoted path, exactly as written. A showCommand of -1 leaves
-    // the startup information without one.
+    // the startup information without one. With an errorFile the program's
+    // standard error goes there, as with a redirection (2>file) in a command
+    // window.
     explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1,
+                             const std::string& errorFile = "",
                              const std::string& program = SnipwoodPath());
     ~SnipwoodProcess(); // ends the program if it is still running
     SnipwoodProcess(const SnipwoodProcess&) = delete;
@@ -89,6 +92,9 @@ ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices);
 // folders with a final '/') names one of them.
 void PadTree(const std::string& folder, int count = 1500);
 bool IsPadding(const std::string& relativePath);
+
+// The whole contents of a file, "" when it cannot be read.
+std::string FileContents(const std::string& path);
 
 // Waits until none of the files exists (true), or `timeoutMs` passed.
 bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs = 60000);

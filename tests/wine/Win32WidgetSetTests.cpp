@@ -329,10 +329,15 @@ TEST_F(Win32WidgetSetTest, ClosingTheMainFormPostsTheQuitMessage) {
     form->Show();
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_TRUE(IsWindow(window)) << "the window goes only with the form";
+    // The other messages are dispatched: a paint that is taken from the
+    // queue but never handled stays due, and would be handed out for ever.
     MSG msg;
     bool quit = false;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-        quit = quit || msg.message == WM_QUIT;
+    while (!quit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        quit = msg.message == WM_QUIT;
+        if (!quit)
+            DispatchMessageA(&msg);
+    }
     EXPECT_TRUE(quit);
 }
 

@@ -1,6 +1,7 @@
 // Window tests of Snipwood.exe: the driver starts it on raw command lines,
-// reads its window as another process sees it, presses its buttons and
-// closes it.
+// reads its window and boxes as another process sees them (the help and the
+// version, a preview, a refused option too), presses its buttons and closes
+// it.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
 
@@ -48,6 +49,36 @@ class WindowTest : public ::testing::Test {
   protected:
     TempTree tree;
 };
+
+// A message box once it is on the screen, and its text: its longest static
+// text (the box sets itself up before it shows).
+std::string ShownBoxText(HWND box) {
+    const DWORD start = GetTickCount();
+    while (!IsWindowVisible(box) && GetTickCount() - start < 10000)
+        Sleep(20);
+    EXPECT_TRUE(IsWindowVisible(box));
+    std::string shown;
+    while (shown.empty() && GetTickCount() - start < 10000) {
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            if (ClassOf(child) == "Static" && WindowText(child).size() > shown.size())
+                shown = WindowText(child);
+        Sleep(20);
+    }
+    return shown;
+}
+
+void ExpectMainFormNeverShown(const SnipwoodProcess& process) {
+    for (HWND window : process.Windows())
+        if (WindowText(window) == MainCaption) {
+            EXPECT_FALSE(IsWindowVisible(window));
+        }
+}
+
+void PressOk(HWND box) {
+    HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
+    ASSERT_NE(ok, nullptr);
+    PostMessageA(ok, BM_CLICK, 0, 0);
+}
 
 // With a closed run gate the window waits for the user, whatever the reason.
 struct ClosedGateCase {
@@ -306,19 +337,7 @@ TEST_F(WindowTest, UsageMessageWithoutArguments) {
     SnipwoodProcess process("");
     HWND box = process.WaitForWindow("Snipwood - parameters are missing!", "#32770");
     ASSERT_NE(box, nullptr);
-    // A dialog box shows itself once it has set itself up.
-    const DWORD start = GetTickCount();
-    while (!IsWindowVisible(box) && GetTickCount() - start < 10000)
-        Sleep(20);
-    ASSERT_TRUE(IsWindowVisible(box));
-    // The box's text is its longest static text.
-    std::string shown;
-    while (shown.empty() && GetTickCount() - start < 10000) {
-        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            if (ClassOf(child) == "Static" && WindowText(child).size() > shown.size())
-                shown = WindowText(child);
-        Sleep(20);
-    }
+    const std::string shown = ShownBoxText(box);
     std::istringstream lines(shown);
     std::vector<std::string> read;
     for (std::string line; std::getline(lines, line);)
@@ -345,16 +364,102 @@ TEST_F(WindowTest, UsageMessageWithoutArguments) {
     EXPECT_EQ(buttons, 1);
 
     // The main window is never shown.
-    for (HWND window : process.Windows())
-        if (WindowText(window) == MainCaption) {
-            EXPECT_FALSE(IsWindowVisible(window));
-        }
+    ExpectMainFormNeverShown(process);
 
     SavePicture(CaptureWindow(box), SNIPWOOD_PICTURE_DIR "/usage-message.bmp");
-    HWND ok = FindWindowExA(box, nullptr, "Button", nullptr);
-    ASSERT_NE(ok, nullptr);
-    PostMessageA(ok, BM_CLICK, 0, 0);
+    PressOk(box);
     ExpectEndsWithCodeZero(process);
+}
+
+// The help and the version come in a message box, and nothing runs.
+struct OptionBoxCase {
+    const char* name;
+    const char* arguments; // ROOT stands for the tree's folder
+    bool help;
+};
+
+void PrintTo(const OptionBoxCase& test, std::ostream* out) {
+    *out << test.arguments;
+}
+
+class OptionBoxTest : public WindowTest, public ::testing::WithParamInterface<OptionBoxCase> {};
+
+TEST_P(OptionBoxTest, ShowsItsBoxAloneAndRunsNothing) {
+    tree.File("old.log", DaysAgo(30));
+    SnipwoodProcess process(Substituted(GetParam().arguments, tree.Path()));
+    HWND box =
+        process.WaitForWindow(GetParam().help ? "Snipwood - help" : "Snipwood - version", "#32770");
+    ASSERT_NE(box, nullptr);
+    const std::string shown = ShownBoxText(box);
+    if (GetParam().help) {
+        EXPECT_EQ(shown.rfind("Usage: Snipwood [option ...] age folder wildcard [wildcard ...] "
+                              "[-EMPTY] [-MIN]\r\n",
+                              0),
+                  0u)
+            << shown;
+        EXPECT_NE(shown.find("   --help, -h or /?: show this help\r\n"), std::string::npos);
+        EXPECT_NE(shown.find("   Snipwood 7 C:\\Tools\\Relay\\LogFiles\\ trace*.log\r\n"),
+                  std::string::npos);
+    } else {
+        EXPECT_EQ(shown, std::string("Snipwood ") + SNIPWOOD_TEST_VERSION);
+    }
+    ExpectMainFormNeverShown(process);
+    Sleep(300);
+    EXPECT_TRUE(process.Running());
+    PressOk(box);
+    ExpectEndsWithCodeZero(process);
+    EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionBoxTest,
+    ::testing::Values(OptionBoxCase{"Help", "--help", true}, OptionBoxCase{"H", "-h", true},
+                      OptionBoxCase{"Slash", "/?", true},
+                      OptionBoxCase{"HelpBeforeARun", "/? 7 ROOT *.log", true},
+                      OptionBoxCase{"Version", "--version", false},
+                      OptionBoxCase{"VersionBeforeARun", "--version 7 ROOT *.log", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, APreviewReportsWhatWouldGoAndDeletesNothing) {
+    tree.File("b.log", DaysAgo(30));
+    tree.File("A.log", DaysAgo(30));
+    tree.File("young.log", DaysAgo(0));
+    tree.Dir("empty");
+    const std::vector<std::string> before = tree.List();
+    SnipwoodProcess process("--dry-run 7 \"" + tree.Folder() + "\" *.log -EMPTY");
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.labelReport, nullptr);
+    EXPECT_EQ(WaitForTextEnding(controls.labelReport, " would be deleted"),
+              "2 files would be deleted");
+    EXPECT_EQ(WindowText(controls.labelFolder),
+              "Preview:   would delete files in:   " + tree.Folder() + "   matching");
+    ExpectEndsWithCodeZero(process);
+    EXPECT_EQ(tree.List(), before);
+}
+
+TEST_F(WindowTest, AnUnknownOptionKeepsTheGateClosedAndIsNamedOnStandardError) {
+    tree.File("old.log", DaysAgo(30));
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
+    SnipwoodProcess process("--frobnicate 7 " + tree.Path() + " *.log", -1, errors);
+    HWND form = process.WaitForMainForm();
+    ASSERT_NE(form, nullptr);
+    const MainControls controls = FindControls(form);
+    ASSERT_NE(controls.buttonRun, nullptr);
+    EXPECT_EQ(WindowText(controls.labelFolder), "Folder...");
+    EXPECT_EQ(WindowText(controls.labelDays), "Days");
+    EXPECT_FALSE(IsWindowEnabled(controls.buttonRun));
+    Sleep(700);
+    EXPECT_TRUE(process.Running());
+    EXPECT_TRUE(tree.Exists("old.log"));
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    ExpectEndsWithCodeZero(process);
+    EXPECT_EQ(FileContents(errors),
+              "snipwood: unknown option --frobnicate: nothing was run; snipwood --help "
+              "lists the options\r\n");
+    EXPECT_TRUE(tree.Exists("old.log"));
 }
 
 // "-MIN" with nothing to run: the window goes below the screen, the
@@ -390,7 +495,7 @@ TEST_F(WindowTest, TheTaskbarEntryIsNamedAfterAnExecutablePathOfAnyLength) {
     const std::string copy = tree.Path(folder + "/Snipwood-日志.exe");
     ASSERT_GT(copy.size(), static_cast<std::size_t>(MAX_PATH));
     ASSERT_TRUE(CopyFileA(SnipwoodPath().c_str(), copy.c_str(), FALSE)) << GetLastError();
-    SnipwoodProcess process("7 " + tree.Path() + " -MIN", -1, copy);
+    SnipwoodProcess process("7 " + tree.Path() + " -MIN", -1, "", copy);
     HWND entry = process.WaitForMinimizedEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(WindowText(entry), "Snipwood-日志");

@@ -2,8 +2,6 @@
 #include "ConsoleWidgetSet.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace vcl {
 
@@ -33,8 +31,20 @@ bool ConsoleWidgetSet::FormShown(const TForm* form) const {
 }
 
 void ConsoleWidgetSet::WriteLine(std::FILE* stream, const std::string& line) {
+    // Output that cannot be written (a closed pipe, a full disk) is dropped:
+    // it must not cost the run anything.
     std::fwrite(line.data(), 1, line.size(), stream);
     std::fputc('\n', stream);
+}
+
+void ConsoleWidgetSet::WriteText(std::FILE* stream, const std::string& text) {
+    // A box's text has Windows line ends; a terminal's are LF alone.
+    std::string lines;
+    lines.reserve(text.size());
+    for (std::size_t index = 0; index < text.size(); ++index)
+        if (!(text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n'))
+            lines += text[index];
+    WriteLine(stream, lines);
 }
 
 void ConsoleWidgetSet::CreateForm(TForm* form) {
@@ -117,9 +127,16 @@ void ConsoleWidgetSet::DrawListBox(TListBox* box, ControlState& state) {
 }
 
 bool ConsoleWidgetSet::ListBoxAdd(TListBox* box, const std::string& line) {
-    // Drawn from the box's items when the box is next drawn.
-    (void)box;
-    (void)line;
+    // Written at once, whether or not drawing is held back: a window's list
+    // holds back its painting, but a line on the console costs no repaint,
+    // and a run that is stopped has its record up to its last line.
+    ControlState* state = StateOf(box);
+    if (state == nullptr || !FormShown(box->ParentForm()))
+        return true; // drawn when the form is shown
+    DrawListBox(box, *state);
+    WriteLine(FOut, line);
+    ++state->linesDrawn;
+    std::fflush(FOut);
     return true;
 }
 
@@ -164,20 +181,32 @@ void ConsoleWidgetSet::Repaint(HWND window) {
 
 void ConsoleWidgetSet::MessageBox(const std::string& caption, const std::string& text) {
     WriteLine(FOut, caption);
-    WriteLine(FOut, text);
+    WriteText(FOut, text);
     std::fflush(FOut);
 }
 
 void ConsoleWidgetSet::ErrorBox(const std::string& caption, const std::string& text) {
     (void)caption;
-    WriteLine(FErr, text);
+    WriteText(FErr, text);
+    std::fflush(FErr);
+}
+
+void ConsoleWidgetSet::InformationBox(const std::string& caption, const std::string& text) {
+    (void)caption;
+    WriteLine(FOut, text);
+    std::fflush(FOut);
+}
+
+void ConsoleWidgetSet::ErrorLine(const std::string& line) {
+    WriteLine(FErr, line);
     std::fflush(FErr);
 }
 
 void ConsoleWidgetSet::Wait(int timeoutMs) {
-    // Nothing arrives from a console; only a timer can end the wait.
+    // Nothing arrives from a console; only a timer, or a request to end the
+    // process, can end the wait.
     if (timeoutMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+        posix::WaitUnlessEndRequested(timeoutMs);
 }
 
 void ConsoleWidgetSet::Idle() {

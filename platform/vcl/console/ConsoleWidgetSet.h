@@ -1,7 +1,8 @@
 // The widgetset for a process with no display: the window is drawn as lines
-// on standard output, boxes go to standard output or standard error, and,
-// since nobody can press a button or close the window, a window that nothing
-// can happen to any more is closed as a user would close it.
+// on standard output (a list's lines as they are added), boxes go to
+// standard output or standard error, and, since nobody can press a button or
+// close the window, a window that nothing can happen to any more is closed as
+// a user would close it.
 #pragma once
 
 #include "../WidgetSet.h"
@@ -35,6 +36,9 @@ class ConsoleWidgetSet : public TWidgetSet, public posix::MessageSource {
     void ListBoxSetRedraw(TListBox* box, bool redraw) override;
     void MessageBox(const std::string& caption, const std::string& text) override;
     void ErrorBox(const std::string& caption, const std::string& text) override;
+    // Only the text: it is the answer on standard output, for whatever reads it.
+    void InformationBox(const std::string& caption, const std::string& text) override;
+    void ErrorLine(const std::string& line) override;
 
     // posix::MessageSource
     void Wait(int timeoutMs) override;
@@ -57,6 +61,8 @@ class ConsoleWidgetSet : public TWidgetSet, public posix::MessageSource {
     bool FormShown(const TForm* form) const;
     void DrawListBox(TListBox* box, ControlState& state);
     void WriteLine(std::FILE* stream, const std::string& line);
+    // Writes a box's text, its CR LF line ends as LF.
+    void WriteText(std::FILE* stream, const std::string& text);
 
     std::FILE* FOut;
     std::FILE* FErr;

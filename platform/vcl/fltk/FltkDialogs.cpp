@@ -1,6 +1,8 @@
 // The modal message boxes and the window-manager hints; see FltkDialogs.h.
 #include "FltkDialogs.h"
 
+#include "../../posix/posix_host.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
@@ -171,7 +173,8 @@ void ShowModalBox(const std::string& caption, const std::string& text, BoxIcon i
     window->show();
     SetDialogFrameHints(fl_xid(window.get()), true, false, false, false);
     ok->take_focus();
-    while (window->shown())
+    // A request to end the process closes the box as its OK would.
+    while (window->shown() && !posix::EndRequested())
         Fl::wait();
     window.reset();
     Fl::flush();

@@ -160,14 +160,25 @@ FltkWidgetSet::~FltkWidgetSet() {
         posix::SetMessageSource(nullptr);
 }
 
+// Wakes FLTK's wait when the process is asked to end; once is enough, since
+// from then on nobody waits any more.
+void OnEndRequest(FL_SOCKET descriptor, void*) {
+    Fl::remove_fd(descriptor);
+}
+
 void FltkWidgetSet::Initialize() {
     posix::SetMessageSource(this);
+    if (posix::EndRequestDescriptor() >= 0 && !posix::EndRequested())
+        Fl::add_fd(posix::EndRequestDescriptor(), FL_READ, OnEndRequest);
     FInstalled = true;
 }
 
 void FltkWidgetSet::Finalize() {
-    if (FInstalled)
+    if (FInstalled) {
         posix::SetMessageSource(nullptr);
+        if (posix::EndRequestDescriptor() >= 0)
+            Fl::remove_fd(posix::EndRequestDescriptor());
+    }
     FInstalled = false;
 }
 

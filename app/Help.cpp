@@ -1,0 +1,90 @@
+// The texts of --help and --version; see Help.h.
+#include "Help.h"
+
+#include "SnipwoodVersion.h"
+
+#include <iterator>
+
+const char* const ProgramVersion = SNIPWOOD_VERSION_TEXT;
+const char* const HelpTitle = "Snipwood - help";
+const char* const VersionTitle = "Snipwood - version";
+
+namespace {
+
+const char* const HelpLines[] = {
+#ifdef _WIN32
+    "Usage: Snipwood [option ...] age folder wildcard [wildcard ...] [-EMPTY] [-MIN]",
+#else
+    "Usage: snipwood [option ...] age folder wildcard [wildcard ...] [-EMPTY] [-MIN]",
+#endif
+    "",
+    "Deletes every file in the folder and all its subfolders that matches one of",
+    "the wildcards and was last written before the cut-off that the age sets.",
+    "",
+    "The age, a whole number of days, or of minutes with a final M:",
+    "   7 (also +7 or 007): 7 days; the cut-off is midnight UTC at the start of",
+    "      the current UTC day, 7 days back (0: that midnight; -1: the next one)",
+    "   $1E, x1E or 0x1E: hexadecimal, here 30 days",
+    "   30M or 30m: 30 minutes; the cut-off is now less 30 minutes (above 0 only)",
+    "The switches, recognised only at the end of the line, -MIN last:",
+    "   -EMPTY: also remove every folder left empty, the folder included",
+    "   -MIN: run minimized, and close at once after the run",
+    "The options, only in front of the age:",
+    "   --dry-run: a preview; list what would be deleted and delete nothing",
+#ifdef _WIN32
+    "   --help, -h or /?: show this help",
+#else
+    "   --help or -h: show this help",
+#endif
+    "   --version: show the name and version",
+    "",
+    "All times are compared in UTC; a file exactly at the cut-off stays.",
+    "Wildcards (* and ?) match names within one folder without regard to letter",
+#ifdef _WIN32
+    "case; *.* matches every name. Hidden and read-only files stay; hidden and",
+    "system folders and folders that are links (symbolic links, junctions, mount",
+    "points) are never entered. Errors go to standard error, one line each, when",
+    "the program has one (as with 2>errors.txt); the exit code is always 0.",
+#else
+    "case; *.* matches every name. Hidden files (names that begin with a dot) and",
+    "read-only files stay; hidden folders, links to folders and folders that",
+    "another file system is mounted on are never entered.",
+    "Without a display the window is written as lines on standard output. Errors",
+    "go to standard error, one line each; the exit code is always 0.",
+    "See snipwood(1).",
+#endif
+    "",
+    "Examples:",
+#ifdef _WIN32
+    "   Snipwood 7 C:\\Tools\\Relay\\LogFiles\\ trace*.log",
+    "   Snipwood --dry-run 30M \"D:\\Archive\\log files\\\" *.tmp *.bak",
+    "   Snipwood 3 D:\\Spool\\Relay\\ *.* -EMPTY -MIN",
+#else
+    "   snipwood 7 /srv/relay/logfiles/ 'trace*.log'",
+    "   snipwood --dry-run 30M \"/srv/archive/log files/\" '*.tmp' '*.bak'",
+    "   snipwood 3 /var/spool/relay/ '*.*' -EMPTY -MIN",
+#endif
+};
+
+// A Windows message box takes CR LF; a terminal wants plain line feeds.
+#ifdef _WIN32
+const char* const LineEnd = "\r\n";
+#else
+const char* const LineEnd = "\n";
+#endif
+
+} // namespace
+
+std::string FullHelpText() {
+    std::string text;
+    for (std::size_t index = 0; index < std::size(HelpLines); ++index) {
+        if (index > 0)
+            text += LineEnd;
+        text += HelpLines[index];
+    }
+    return text;
+}
+
+std::string VersionText() {
+    return std::string("Snipwood ") + ProgramVersion;
+}

@@ -1,0 +1,47 @@
+# What the install step puts where, and the packages CPack makes of it: on
+# Linux a .deb whose dependencies dpkg-shlibdeps reads from the libraries
+# the program links; for Windows a .zip with Snipwood.exe, the README and
+# the scheduling examples. `cpack` in a build folder makes the one that fits.
+if(WIN32)
+  install(TARGETS snipwood RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/schtasks.cmd
+                ${PROJECT_SOURCE_DIR}/examples/Snipwood-task.xml
+          DESTINATION examples)
+else()
+  set(SNIPWOOD_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/snipwood)
+  install(TARGETS snipwood RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${SNIPWOOD_DOC_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/snipwood-trim.service
+                ${PROJECT_SOURCE_DIR}/examples/snipwood-trim.timer
+                ${PROJECT_SOURCE_DIR}/examples/snipwood.cron
+          DESTINATION ${SNIPWOOD_DOC_DIR}/examples)
+endif()
+
+set(CPACK_PACKAGE_NAME snipwood)
+set(CPACK_PACKAGE_VENDOR "Brannock, Ostholm")
+set(CPACK_PACKAGE_CONTACT "Brannock, Ostholm <snipwood@example.org>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://snipwood.example.org/")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "delete old files in a folder tree")
+# The long description, in lines short enough for a terminal.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+       "Snipwood walks a folder and its subfolders and deletes every file that"
+       "matches one of the given wildcards and was last written before a cut-off"
+       "given in days (from midnight UTC) or in minutes. It is made to run"
+       "unattended, from cron or a systemd timer, and shows a small report"
+       "window, or writes its report as lines where there is no display.")
+# Debug information stays in the build folder, not in the package.
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME Snipwood-${PROJECT_VERSION}-win32)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+endif()
+
+include(CPack)

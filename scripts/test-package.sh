@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Tests what Snipwood ships as: the console-only build (no FLTK, no X11)
+# with its tests and its package's dependencies; then the Debian package of
+# the full build in build/, installed with dpkg, tried (snipwood --version,
+# man -w snipwood, the manual page, the cron example's line, a preview and a
+# run, systemd-analyze verify on the installed unit files) and removed again,
+# leaving none of its files behind.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+
+as_root() {
+  if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+fail() {
+  echo "test-package: $*" >&2
+  exit 1
+}
+
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps objdump man systemd-analyze; do
+  command -v "$tool" >/dev/null || fail "missing $tool: run scripts/install-deps.sh --tests"
+done
+
+# The Depends field of the one .deb in a build folder, made afresh.
+make_deb() {
+  rm -f "$1"/snipwood_*.deb
+  (cd "$1" && cpack -G DEB >/dev/null)
+  local debs=("$1"/snipwood_*.deb)
+  [ -f "${debs[0]}" ] || fail "cpack made no .deb in $1"
+  echo "${debs[0]}"
+}
+
+echo "== Console-only build"
+console="$top/build-console"
+cmake -S "$top" -B "$console" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSNIPWOOD_FLTK=OFF >/dev/null
+cmake --build "$console" -j"$jobs"
+(cd "$console" && ctest --output-on-failure -j"$jobs" --no-tests=error)
+needed=$(objdump -p "$console/app/snipwood" | awk '/NEEDED/ { print $2 }')
+if grep -qiE 'fltk|libx' <<<"$needed"; then
+  fail "the console-only program links $(grep -iE 'fltk|libx' <<<"$needed" | tr '\n' ' ')"
+fi
+console_deb=$(make_deb "$console")
+console_depends=$(dpkg-deb -f "$console_deb" Depends)
+grep -q 'libc6' <<<"$console_depends" || fail "no library dependencies: $console_depends"
+if grep -qiE 'fltk|libx' <<<"$console_depends"; then
+  fail "the console-only package depends on $console_depends"
+fi
+echo "console-only: links $(tr '\n' ' ' <<<"$needed"); depends on $console_depends"
+
+echo "== Debian package"
+build="$top/build"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs"
+deb=$(make_deb "$build")
+version=$(dpkg-deb -f "$deb" Version)
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q 'libfltk1.3' <<<"$depends" || fail "the dependencies do not come from the libraries: $depends"
+echo "$(basename "$deb"): depends on $depends"
+
+if dpkg -s snipwood 2>/dev/null | grep -q '^Status: install ok installed'; then
+  fail "a snipwood package is installed already; remove it first (dpkg -r snipwood)"
+fi
+# The package's own files, as installed paths.
+mapfile -t files < <(dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' | grep -v '/$')
+
+installed=0
+remove() {
+  if [ "$installed" = 1 ]; then
+    as_root dpkg -P snipwood >/dev/null 2>&1 || true
+  fi
+}
+trap remove EXIT
+
+as_root dpkg -i "$deb"
+installed=1
+
+[ "$(command -v snipwood)" = /usr/bin/snipwood ] || fail "snipwood is not /usr/bin/snipwood"
+[ "$(snipwood --version)" = "Snipwood $version" ] || fail "snipwood --version: $(snipwood --version)"
+[ "$(man -w snipwood)" = /usr/share/man/man1/snipwood.1.gz ] || fail "man -w snipwood: $(man -w snipwood)"
+MANWIDTH=80 man snipwood 2>/dev/null | grep -q -- '--dry-run' || fail "man snipwood shows no options"
+
+examples=/usr/share/doc/snipwood/examples
+verified=$(systemd-analyze verify "$examples/snipwood-trim.service" "$examples/snipwood-trim.timer" 2>&1) ||
+  fail "systemd-analyze verify: $verified"
+[ -z "$verified" ] || fail "systemd-analyze verify: $verified"
+echo "systemd-analyze verify: snipwood-trim.service and snipwood-trim.timer accepted"
+
+# The installed program on a real tree, by the cron example's own line.
+scratch=$(mktemp -d)
+mkdir -p "$scratch/logfiles/sub"
+touch -d 2001-03-04 "$scratch/logfiles/trace-0101.log" "$scratch/logfiles/sub/trace-0102.log" \
+  "$scratch/logfiles/other.txt"
+touch "$scratch/logfiles/trace-today.log"
+preview=$(env -u DISPLAY snipwood --dry-run 7 "$scratch/logfiles/" 'trace*.log' -MIN)
+[ "$(head -n 1 <<<"$preview")" = "Preview:   would delete files in:   $scratch/logfiles/   matching" ] ||
+  fail "the preview's first line: $(head -n 1 <<<"$preview")"
+[ "$(tail -n 1 <<<"$preview")" = "2 files would be deleted" ] || fail "the preview: $preview"
+cron_command=$(grep -v '^#' "$examples/snipwood.cron" | cut -d' ' -f7-)
+cron_command=${cron_command//\/srv\/relay\/logfiles\//$scratch/logfiles/}
+env -u DISPLAY sh -c "$cron_command" >/dev/null
+[ "$(cd "$scratch/logfiles" && find . -type f | sort | tr '\n' ' ')" = "./other.txt ./trace-today.log " ] ||
+  fail "the cron example's line left $(cd "$scratch/logfiles" && find . -type f | tr '\n' ' ')"
+rm -rf "$scratch"
+echo "the installed snipwood previews and runs the cron example's line"
+
+as_root dpkg -r snipwood >/dev/null
+for file in "${files[@]}"; do
+  [ ! -e "$file" ] || fail "$file is still there after dpkg -r"
+done
+[ ! -e /usr/share/doc/snipwood ] || fail "/usr/share/doc/snipwood is still there after dpkg -r"
+# Without configuration files nothing is left to purge; with some, purge them.
+if [ "$(dpkg-query -W -f='${db:Status-Status}' snipwood 2>/dev/null)" = config-files ]; then
+  as_root dpkg -P snipwood >/dev/null
+fi
+installed=0
+status=$(dpkg-query -W -f='${db:Status-Status}' snipwood 2>/dev/null || true)
+[ -z "$status" ] || [ "$status" = not-installed ] || fail "dpkg still has snipwood as $status"
+echo "installed, tried and removed: ${#files[@]} files, none left"

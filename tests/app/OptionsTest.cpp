@@ -1,0 +1,303 @@
+// Tests of the options in front of the age: which arguments they take, what
+// the window reads after them, the help and version boxes, the preview's
+// labels, and the refused option that keeps the gate closed.
+#include "AppFixture.h"
+
+#include "CommandLine.h"
+#include "Help.h"
+#include "LeadingOptions.h"
+
+#include <sstream>
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+std::vector<std::string> Lines(const std::string& text, const std::string& lineEnd) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = text.find(lineEnd, start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            return lines;
+        start = end + lineEnd.size();
+    }
+}
+
+// The arguments of an example as a shell hands them over: single and
+// double quotes group and go; on Windows the program's own grammar does it.
+Arguments ExampleArguments(const std::string& example) {
+#ifdef _WIN32
+    Arguments tokens = SplitCommandLine(example);
+#else
+    Arguments tokens;
+    std::string token;
+    bool inToken = false;
+    char quote = 0;
+    for (const char c : example) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            else
+                token += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            inToken = true;
+        } else if (c == ' ') {
+            if (inToken)
+                tokens.push_back(token);
+            token.clear();
+            inToken = false;
+        } else {
+            token += c;
+            inToken = true;
+        }
+    }
+    if (inToken)
+        tokens.push_back(token);
+#endif
+    tokens.erase(tokens.begin());
+    return tokens;
+}
+
+// A command line in the program's own grammar for these arguments.
+std::string CommandLineOf(const Arguments& arguments) {
+    std::string line = "snipwood";
+    for (const auto& argument : arguments)
+        line += " \"" + argument + "\"";
+    return line;
+}
+
+} // namespace
+
+TEST(LeadingOptions, AreReadOnlyFromTheFront) {
+    struct Case {
+        Arguments arguments;
+        TOptionRequest request;
+        bool dryRun;
+        std::string refused;
+        std::size_t count;
+    } cases[] = {
+        {{}, TOptionRequest::Run, false, "", 0},
+        {{"7", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
+        {{"--dry-run", "7", Dir, "*.log"}, TOptionRequest::Run, true, "", 1},
+        {{"--dry-run", "--dry-run", "7"}, TOptionRequest::Run, true, "", 2},
+        {{"--dry-run"}, TOptionRequest::Run, true, "", 1},
+        {{"--help"}, TOptionRequest::Help, false, "", 1},
+        {{"-h", "7", Dir, "*.log"}, TOptionRequest::Help, false, "", 1},
+        {{"--help", "--frobnicate"}, TOptionRequest::Help, false, "", 1},
+        {{"--dry-run", "--version", "7"}, TOptionRequest::Version, true, "", 2},
+        {{"--version", "--help"}, TOptionRequest::Version, false, "", 1},
+        {{"--frobnicate", "--help"}, TOptionRequest::Refused, false, "--frobnicate", 1},
+        {{"--dry-run", "--HELP"}, TOptionRequest::Refused, true, "--HELP", 2},
+        {{"--dry-run=yes", "7"}, TOptionRequest::Refused, false, "--dry-run=yes", 1},
+        {{"--"}, TOptionRequest::Refused, false, "--", 1},
+        // Not options: ages, usable or not, as ever.
+        {{"-5", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
+        {{"-5M", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
+        {{"-H", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
+        {{"-x", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
+        {{"-MIN", "7", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
+        {{"-help"}, TOptionRequest::Run, false, "", 0},
+        {{"7", "--help"}, TOptionRequest::Run, false, "", 0},
+        {{"7", Dir, "--dry-run"}, TOptionRequest::Run, false, "", 0},
+#ifdef _WIN32
+        {{"/?"}, TOptionRequest::Help, false, "", 1},
+#else
+        {{"/?"}, TOptionRequest::Run, false, "", 0}, // a path on Linux
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandLineOf(c.arguments));
+        const TLeadingOptions options = ReadLeadingOptions(c.arguments);
+        EXPECT_EQ(options.request, c.request);
+        EXPECT_EQ(options.dryRun, c.dryRun);
+        EXPECT_EQ(options.refused, c.refused);
+        EXPECT_EQ(options.count, c.count);
+    }
+}
+
+TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
+#ifdef _WIN32
+    const std::string lineEnd = "\r\n";
+#else
+    const std::string lineEnd = "\n";
+#endif
+    const std::string help = FullHelpText();
+    const std::vector<std::string> lines = Lines(help, lineEnd);
+    ASSERT_GT(lines.size(), 20u);
+#ifdef _WIN32
+    EXPECT_EQ(lines[0],
+              "Usage: Snipwood [option ...] age folder wildcard [wildcard ...] [-EMPTY] [-MIN]");
+#else
+    EXPECT_EQ(lines[0],
+              "Usage: snipwood [option ...] age folder wildcard [wildcard ...] [-EMPTY] [-MIN]");
+    EXPECT_EQ(help.find('\r'), std::string::npos);
+#endif
+    for (const auto& line : lines) {
+        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    }
+    const char* const covered[] = {
+        "7 (also +7 or 007)",
+        "$1E, x1E or 0x1E",
+        "30M or 30m",
+        "-1: the next one",
+        "midnight UTC",
+        "-EMPTY: ",
+        "-MIN: ",
+        "--dry-run: ",
+        "--version: ",
+        "compared in UTC",
+        "exactly at the cut-off stays",
+        "without regard to letter",
+        "read-only files stay",
+        "never entered",
+        "standard error",
+        "exit code is always 0",
+#ifdef _WIN32
+        "--help, -h or /?: ",
+        "junctions",
+#else
+        "--help or -h: ",
+#endif
+    };
+    for (const char* text : covered)
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+#ifndef _WIN32
+    EXPECT_EQ(help.find("/?"), std::string::npos);
+#endif
+}
+
+class Options : public AppTest {};
+
+// Every example of the help is a command line that runs.
+TEST_F(Options, TheHelpsExamplesOpenTheRunGate) {
+    const std::string help = FullHelpText();
+    const std::size_t examples = help.find("Examples:");
+    ASSERT_NE(examples, std::string::npos);
+    std::istringstream rest(help.substr(examples));
+    std::string line;
+    std::getline(rest, line);
+    int seen = 0;
+    while (std::getline(rest, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        SCOPED_TRACE(line);
+        ASSERT_EQ(line.rfind("   ", 0), 0u);
+        const Arguments arguments = ExampleArguments(line.substr(3));
+        TFormMain* form = MakeForm(CommandLineOf(arguments));
+        EXPECT_TRUE(form->ButtonRun->Enabled());
+        EXPECT_EQ(TFormMainInspector::DryRun(*form), arguments[0] == "--dry-run");
+        vcl::TObject::Free(form);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 3);
+}
+
+TEST_F(Options, HelpAndVersionShowTheirBoxAndEndWithoutTheWindow) {
+    struct Case {
+        std::string line;
+        std::string box;
+    } cases[] = {
+        {"snipwood --help", "Snipwood - help|" + FullHelpText()},
+        {"snipwood -h", "Snipwood - help|" + FullHelpText()},
+        {"snipwood --help 7 " + Dir + " *.log", "Snipwood - help|" + FullHelpText()},
+        {"snipwood --dry-run --help", "Snipwood - help|" + FullHelpText()},
+#ifdef _WIN32
+        {"snipwood /? 7 " + Dir + " *.log", "Snipwood - help|" + FullHelpText()},
+#endif
+        {"snipwood --version", std::string("Snipwood - version|Snipwood ") + SNIPWOOD_TEST_VERSION},
+        {"snipwood --version 7 " + Dir + " *.log",
+         std::string("Snipwood - version|Snipwood ") + SNIPWOOD_TEST_VERSION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        widgets->informationBoxes.clear();
+        vcl::Application->SetShowMainForm(true);
+        TFormMain* form = MakeForm(c.line);
+        EXPECT_EQ(widgets->informationBoxes, std::vector<std::string>{c.box});
+        EXPECT_TRUE(widgets->messageBoxes.empty());
+        EXPECT_TRUE(widgets->errorLines.empty());
+        EXPECT_FALSE(vcl::Application->ShowMainForm());
+        MSG msg;
+        ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+        DrainQueue();
+        // Nothing after the option is read.
+        EXPECT_FALSE(form->ButtonRun->Enabled());
+        EXPECT_EQ(form->LabelFolder->Caption(), "Folder...");
+        vcl::TObject::Free(form);
+    }
+    EXPECT_EQ(VersionText(), std::string("Snipwood ") + SNIPWOOD_TEST_VERSION);
+}
+
+TEST_F(Options, ADryRunReadsTheRestAsEverAndSaysItIsAPreview) {
+    struct Case {
+        std::string line;
+        std::string folder, fileList, days;
+        bool gate, removeEmpty, minimized;
+    } cases[] = {
+        {"--dry-run 7 " + Dir + " trace*.log",
+         "Preview:   would delete files in:   " + DirSlash + "   matching", "trace*.log",
+         "older than 7 days", true, false, false},
+        {"--dry-run 30M " + Dir + " trace*.log *.tmp -EMPTY -MIN",
+         "Preview:   would delete files in:   " + DirSlash + "   matching", "trace*.log,*.tmp",
+         "older than 30 minutes", true, true, true},
+        {"--dry-run abc " + Dir + " trace*.log",
+         "Preview:   would delete files in:   " + DirSlash + "   matching", "trace*.log", "Days",
+         false, false, false},
+        {"--dry-run 7 " + Dir, "Folder...", "File list...", "Days", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        TFormMain* form = MakeForm("snipwood " + c.line);
+        EXPECT_TRUE(TFormMainInspector::DryRun(*form));
+        EXPECT_EQ(form->LabelFolder->Caption(), c.folder);
+        EXPECT_EQ(form->LabelFileList->Caption(), c.fileList);
+        EXPECT_EQ(form->LabelDays->Caption(), c.days);
+        EXPECT_EQ(form->ButtonRun->Enabled(), c.gate);
+        EXPECT_EQ(TFormMainInspector::RemoveEmpty(*form), c.removeEmpty);
+        EXPECT_EQ(TFormMainInspector::RunMinimized(*form), c.minimized);
+        vcl::TObject::Free(form);
+    }
+    EXPECT_TRUE(widgets->messageBoxes.empty());
+    EXPECT_TRUE(widgets->errorLines.empty());
+
+    // With nothing after it the usage shows, as without any argument.
+    TFormMain* form = MakeForm("snipwood --dry-run");
+    ASSERT_EQ(widgets->messageBoxes.size(), 1u);
+    EXPECT_EQ(widgets->messageBoxes[0], "Snipwood - parameters are missing!|" + HelpText);
+    vcl::TObject::Free(form);
+}
+
+TEST_F(Options, AnUnknownOptionIsNamedOnStandardErrorAndNothingRuns) {
+    for (const std::string option : {"--frobnicate", "--HELP", "--"}) {
+        SCOPED_TRACE(option);
+        widgets->errorLines.clear();
+        TFormMain* form = MakeForm("snipwood " + option + " 7 " + Dir + " trace*.log");
+        EXPECT_EQ(widgets->errorLines,
+                  std::vector<std::string>{"snipwood: unknown option " + option +
+                                           ": nothing was run; snipwood --help lists the options"});
+        EXPECT_FALSE(form->ButtonRun->Enabled());
+        EXPECT_EQ(form->LabelFolder->Caption(), "Folder...");
+        EXPECT_EQ(form->LabelFileList->Caption(), "File list...");
+        EXPECT_EQ(form->LabelDays->Caption(), "Days");
+        EXPECT_TRUE(vcl::Application->ShowMainForm());
+        // Shown, the window waits for its user; its note for a console that
+        // closes it would only repeat that nothing ran.
+        form->FormShow(nullptr);
+        EXPECT_FALSE(form->TimerRun->Enabled());
+        EXPECT_EQ(form->UnattendedCloseNote(), "");
+        vcl::TObject::Free(form);
+    }
+    EXPECT_TRUE(widgets->messageBoxes.empty());
+    EXPECT_TRUE(widgets->informationBoxes.empty());
+
+    TFormMain* closed = MakeForm("snipwood abc " + Dir + " trace*.log");
+    closed->FormShow(nullptr);
+    EXPECT_NE(closed->UnattendedCloseNote().find("nothing was run"), std::string::npos);
+    vcl::TObject::Free(closed);
+}

@@ -1,0 +1,30 @@
+// Mounts for tests; see Mounts.h.
+#ifndef _WIN32
+
+#include "Mounts.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+
+namespace testsupport {
+
+ScopedMount::ScopedMount(Kind kind, const std::string& target, const std::string& source)
+    : FTarget(target) {
+    const int result = kind == Kind::Tmpfs
+                           ? mount("snipwood-test", target.c_str(), "tmpfs", 0, "size=16m")
+                           : mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
+    FMounted = result == 0;
+    if (!FMounted)
+        FFailure = std::string("cannot mount on ") + target + ": " + std::strerror(errno) +
+                   " (the tests need root with CAP_SYS_ADMIN for this)";
+}
+
+ScopedMount::~ScopedMount() {
+    if (FMounted)
+        umount2(FTarget.c_str(), MNT_DETACH);
+}
+
+} // namespace testsupport
+
+#endif

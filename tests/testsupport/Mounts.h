@@ -1,0 +1,33 @@
+// File systems mounted inside test trees (Linux, as root): a tmpfs or a bind
+// mount of another folder, taken down again however the test ends.
+#pragma once
+
+#ifndef _WIN32
+
+#include <string>
+
+namespace testsupport {
+
+class ScopedMount {
+  public:
+    enum class Kind { Tmpfs, Bind };
+    // Mounts onto the existing folder `target`; `source` is the folder to
+    // bind (unused for a tmpfs). A mount that fails leaves Mounted() false.
+    ScopedMount(Kind kind, const std::string& target, const std::string& source = "");
+    ~ScopedMount();
+    ScopedMount(const ScopedMount&) = delete;
+    ScopedMount& operator=(const ScopedMount&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    // Why the mount failed, for the test's skip message.
+    const std::string& Failure() const { return FFailure; }
+
+  private:
+    std::string FTarget;
+    bool FMounted = false;
+    std::string FFailure;
+};
+
+} // namespace testsupport
+
+#endif
