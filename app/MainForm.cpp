@@ -69,6 +69,12 @@ bool NamesNoFolder(DWORD error) {
     return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND;
 }
 
+// After a stop request the system refuses every further file operation with
+// this code: the run is ending as asked, and nothing failed.
+bool StoppedOnRequest(DWORD error) {
+    return error == ERROR_OPERATION_ABORTED;
+}
+
 std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t number) {
     return number >= 1 && number <= arguments.size() ? arguments[number - 1] : std::string();
 }
@@ -273,7 +279,8 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
         if (!DeleteFileA(path.c_str())) {
             const DWORD error = GetLastError();
             // A file gone since the listing needs no deleting any more.
-            if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
+            if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+                !StoppedOnRequest(error))
                 vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot delete " + path +
                                             ": " + vcl::SysErrorMessage(error));
             return;
@@ -302,6 +309,8 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
 void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
     const std::string& folder = TreeScanner->FileFound();
     const DWORD error = TreeScanner->ErrorCode();
+    if (StoppedOnRequest(error))
+        return;
     const bool start = folder == TreeScanner->InitialDirectory();
     std::string line = ErrorPrefix;
     // Systems answer a file named as a folder with different codes (the
