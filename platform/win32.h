@@ -108,6 +108,7 @@ typedef intptr_t (*FARPROC)();
 // String comparison.
 #define LOCALE_USER_DEFAULT 0x0400
 #define NORM_IGNORECASE 0x00000001
+#define LOCALE_USE_CP_ACP 0x40000000 // texts in the ANSI code page; our bytewise compare needs none
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3

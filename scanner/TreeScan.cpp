@@ -62,6 +62,21 @@ HANDLE FindFolders(const std::string& pattern, WIN32_FIND_DATAA& data) {
     return handle;
 }
 
+// The process's current directory, however long; empty if it cannot be read.
+// A buffer too small is answered with the size needed, and the directory may
+// change between two calls, so ask until the answer fits.
+std::string CurrentDirectory() {
+    std::string buffer(MAX_PATH + 1, '\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(length);
+    }
+}
+
 std::unique_ptr<vcl::TStringList> NewEntryList() {
     auto list = std::make_unique<vcl::TStringList>();
     list->SetSorted(true);
@@ -121,21 +136,16 @@ void TTreeScanner::Search() {
     FFileSize = 0;
     FFileAttributes = 0;
     FErrorCode = 0;
-    if (FInitialDirectory.empty()) {
-        char buffer[MAX_PATH + 1];
-        const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
-        if (length > 0 && length < sizeof buffer) {
-            FInitialDirectory.assign(buffer, length);
-        } else if (length >= sizeof buffer) {
-            std::string large(length, '\0');
-            const DWORD got = GetCurrentDirectoryA(length, large.data());
-            large.resize(got < length ? got : 0);
-            FInitialDirectory = large;
-        }
+    if (FInitialDirectory.empty())
+        FInitialDirectory = CurrentDirectory();
+    // A current directory that cannot be read (removed, or too long for the
+    // 8-bit API) leaves no start folder: normalised, the empty path would
+    // name the root of the drive (of the file system on Linux).
+    if (!FInitialDirectory.empty()) {
+        FInitialDirectory = vcl::IncludeTrailingPathDelimiter(FInitialDirectory);
+        const std::string start = FInitialDirectory;
+        ScanDirectory(start);
     }
-    FInitialDirectory = vcl::IncludeTrailingPathDelimiter(FInitialDirectory);
-    const std::string start = FInitialDirectory;
-    ScanDirectory(start);
     FSearchInProgress = false;
     Fire(OnSearchDone);
 }

@@ -80,6 +80,8 @@ if [ "$road" = 64 ]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF
   cmake --build "$top/build-windows" --target snipwood -j"$jobs"
   check_pe32_program "$top/build-windows/app/Snipwood.exe"
+  # The suite reads this program's manifest as well as its own build's.
+  export SNIPWOOD_MORE_PROGRAMS="$top/build-windows/app/Snipwood.exe"
 fi
 
 echo "== Windows cross build, the suite's build"

@@ -11,6 +11,8 @@ std::string DegreeSignForCodePage(UINT codePage) {
         return "\xA1\xE3";
     case 950: // Traditional Chinese, Big5
         return "\xA2\x58";
+    case 65001: // UTF-8: the one byte 0xB0 alone is no character there
+        return "\xC2\xB0";
     default:
         return "\xB0";
     }

@@ -39,9 +39,21 @@ namespace {
 
 std::string ExecutableFileName() {
 #ifdef _WIN32
-    char buffer[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-    return std::string(buffer, length);
+    // A path that does not fit (past MAX_PATH where long paths are allowed,
+    // or of more bytes than characters in UTF-8) is cut to the buffer.
+    // Windows then answers the buffer's length; Wine cuts at a whole UTF-8
+    // character and answers up to three bytes less. So only an answer that
+    // leaves room for one more character of four bytes is the whole path.
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length + 4 < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
 #else
     return posix::ExecutablePath();
 #endif

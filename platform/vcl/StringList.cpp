@@ -29,10 +29,14 @@ bool NeedsQuotes(const std::string& text) {
 }
 
 // The list's order on raw texts: the locale's caseless comparison, with the
-// exact bytes deciding a tie when asked.
+// exact bytes deciding a tie when asked. The texts are read in the ANSI code
+// page, the one the file names come in, not in the locale's own code page:
+// the two differ where the system's code page is not the user's (and always
+// when the program runs in UTF-8), and reading a name in the wrong one
+// leaves its non-ASCII letters unfolded.
 int CompareRaw(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
                bool caseTieBreak) {
-    const int answer = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a,
+    const int answer = CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | LOCALE_USE_CP_ACP, a,
                                       static_cast<int>(aLength), b, static_cast<int>(bLength));
     int order;
     if (answer == CSTR_LESS_THAN)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -275,6 +276,63 @@ TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
     EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
 }
 
+// However long the current directory is, it is read whole: longer in bytes
+// than MAX_PATH (Chinese characters, three bytes each in UTF-8), or in
+// characters. Where the system cannot give it through the 8-bit API (Wine,
+// and Windows without long paths, past MAX_PATH characters), or it cannot
+// be read at all, there is no start folder and nothing is walked: the empty
+// path, normalised, would name the root.
+TEST_F(ScanLog, AnEmptyInitialDirectoryTakesACurrentDirectoryOfAnyLength) {
+    std::string name; // 135 bytes: within what Linux allows for one name
+    for (int i = 0; i < 45; ++i)
+        name += "日";
+    const std::string manyBytes = name + "/" + name;
+    std::string manyCharacters = "deep";
+    while (tree.Path(manyCharacters).size() <= MAX_PATH + 40)
+        manyCharacters += "/" + std::string(40, 'x');
+    for (const std::string& deep : {manyBytes, manyCharacters}) {
+        SCOPED_TRACE(tree.Path(deep));
+        tree.File(deep + "/here.txt");
+        const auto saved = std::filesystem::current_path();
+        std::filesystem::current_path(testsupport::FsPath(tree.Path(deep)));
+        const bool readable = GetCurrentDirectoryA(0, nullptr) != 0;
+        scanner.SetInitialDirectory("");
+        scanner.SetFileMaskCommaText("*.txt");
+        events.clear();
+        scanner.Search();
+        std::filesystem::current_path(saved);
+        if (readable) {
+            EXPECT_EQ(events, (Events{"found " + deep + "/ @<>", "file " + deep + "/here.txt",
+                                      "done " + deep + "/", "search done"}));
+            EXPECT_EQ(scanner.InitialDirectory(), tree.Folder(deep));
+        } else {
+            std::printf("NOTE: this system does not give a current directory of %zu characters "
+                        "through the 8-bit API; the search walks nothing.\n",
+                        tree.Path(deep).size());
+            EXPECT_EQ(deep, manyCharacters) << "only a path past MAX_PATH characters may fail";
+            EXPECT_EQ(events, (Events{"search done"}));
+            EXPECT_EQ(scanner.InitialDirectory(), "");
+        }
+    }
+}
+
+#ifndef _WIN32
+TEST_F(ScanLog, ARemovedCurrentDirectoryWalksNothing) {
+    tree.Dir("gone");
+    tree.File("gone-sibling.txt");
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::current_path(tree.Path("gone"));
+    std::filesystem::remove(tree.Path("gone"));
+    scanner.SetInitialDirectory("");
+    scanner.SetFileMaskCommaText("*.txt");
+    events.clear();
+    scanner.Search();
+    std::filesystem::current_path(saved);
+    EXPECT_EQ(events, (Events{"search done"}));
+    EXPECT_EQ(scanner.InitialDirectory(), "");
+}
+#endif
+
 TEST_F(ScanLog, TheStartFolderIsNormalisedWithAFinalDelimiter) {
     Run("*.*", tree.Path());
     EXPECT_EQ(scanner.InitialDirectory(), tree.Folder());
@@ -315,6 +373,27 @@ TEST_F(ScanLog, TheMaskListSortsAndDropsCaselessDuplicates) {
     scanner.SetFileMaskCommaText("\"with blank.txt\",plain");
     EXPECT_EQ(scanner.FileMaskCommaText(), "plain,\"with blank.txt\"");
 }
+
+#ifdef _WIN32
+// Beyond ASCII, masks that differ only in letter case are one mask, and the
+// files they match come in the system's caseless order (the texts read in
+// the ANSI code page, UTF-8 here as in the program).
+TEST_F(ScanLog, MasksAndNamesBeyondAsciiFoldCaseAsTheSystemDoes) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    scanner.SetFileMaskCommaText("журнал*.log,日志*.txt,ЖУРНАЛ*.LOG");
+    EXPECT_EQ(scanner.FileMaskCommaText(), "журнал*.log,日志*.txt");
+    tree.File("Журнал-b.log");
+    tree.File("ЖУРНАЛ-a.LOG");
+    tree.File("журнал-c.log");
+    tree.File("日志.txt");
+    tree.File("ёж.log");
+    tree.File("Ärger.log");
+    EXPECT_EQ(Files("журнал*.log,ЖУРНАЛ*.LOG,*.txt"),
+              (Events{"ЖУРНАЛ-a.LOG", "Журнал-b.log", "журнал-c.log", "日志.txt"}));
+    EXPECT_EQ(Files("*.log"),
+              (Events{"Ärger.log", "ёж.log", "ЖУРНАЛ-a.LOG", "Журнал-b.log", "журнал-c.log"}));
+}
+#endif
 
 TEST_F(ScanLog, MaskAssignmentsDuringASearchAreIgnored) {
     tree.File("a.txt");

@@ -43,6 +43,93 @@ std::string Native(std::string path) {
 
 } // namespace
 
+// On Windows the 8-bit paths are in the ANSI code page (UTF-8: the test
+// programs run in the program's code page), while the standard library reads
+// narrow paths in a code page of its own. So the tree goes through wide
+// paths there, which also take any length.
+fs::path FsPath(const std::string& path) {
+#ifdef _WIN32
+    const int size = static_cast<int>(path.size());
+    std::wstring wide(MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), static_cast<int>(wide.size()));
+    return fs::path(wide);
+#else
+    return fs::path(path);
+#endif
+}
+
+std::string TextOf(const fs::path& path) {
+#ifdef _WIN32
+    const std::wstring& wide = path.native();
+    const int size = static_cast<int>(wide.size());
+    std::string text(
+        WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), size, text.data(), static_cast<int>(text.size()),
+                        nullptr, nullptr);
+    return text;
+#else
+    return path.string();
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+// The standard library's walks stop at MAX_PATH here, so the tree is made,
+// listed and removed through the wide API with the "\\?\" form of its
+// paths, which the system takes at any length without parsing it.
+std::wstring LongPath(const std::string& path) {
+    std::wstring wide = FsPath(path).native();
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\')
+        wide.insert(0, L"\\\\?\\");
+    return wide;
+}
+
+void MakeFolders(const std::wstring& path) {
+    // Every folder from the drive down; the ones there already stay.
+    const std::size_t first = path.rfind(L"\\\\?\\", 0) == 0 ? 7 : 3;
+    for (std::size_t cut = path.find(L'\\', first);; cut = path.find(L'\\', cut + 1)) {
+        const std::wstring folder = path.substr(0, cut);
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            throw std::runtime_error("cannot make a folder");
+        if (cut == std::wstring::npos)
+            break;
+    }
+}
+
+struct Entry {
+    std::wstring relative; // '\\' between names
+    bool folder;
+};
+
+// Everything below `root`, each folder before what it holds. Links to
+// folders are listed, not entered.
+void Walk(const std::wstring& root, const std::wstring& relative, std::vector<Entry>& entries) {
+    WIN32_FIND_DATAW data;
+    const std::wstring folder = relative.empty() ? root : root + L"\\" + relative;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<Entry> here;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                              !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        here.push_back({relative.empty() ? name : relative + L"\\" + name, isFolder});
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    for (const Entry& entry : here) {
+        entries.push_back(entry);
+        if (entry.folder)
+            Walk(root, entry.relative, entries);
+    }
+}
+
+} // namespace
+#endif
+
 int64_t FileTicks(int year, int month, int day, int hour, int minute, int second, int millisecond) {
     const int64_t days = DaysFromCivil(year, month, day);
     const int64_t ms = ((days * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + millisecond;
@@ -62,25 +149,25 @@ std::string WideTimeRangeBase() {
     if (ntdll && GetProcAddress(ntdll, "wine_get_version") &&
         GetFileAttributesA("Z:\\dev\\shm") != INVALID_FILE_ATTRIBUTES)
         return "Z:\\dev\\shm";
-    return fs::temp_directory_path().string(); // NTFS keeps them all
+    return TextOf(fs::temp_directory_path()); // NTFS keeps them all
 #else
     std::error_code ec;
     return fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
 #endif
 }
 
-TempTree::TempTree() : TempTree(fs::temp_directory_path().string()) {}
+TempTree::TempTree() : TempTree(TextOf(fs::temp_directory_path())) {}
 
 TempTree::TempTree(const std::string& baseFolder) {
     static int counter = 0;
-    const fs::path base = baseFolder;
+    const fs::path base = FsPath(baseFolder);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         fs::path candidate = base / ("snipwood-test-" + std::to_string(stamp % 1000000007) + "-" +
                                      std::to_string(++counter));
         std::error_code ec;
         if (fs::create_directory(candidate, ec)) {
-            FRoot = candidate.string();
+            FRoot = TextOf(candidate);
             return;
         }
     }
@@ -88,21 +175,32 @@ TempTree::TempTree(const std::string& baseFolder) {
 }
 
 TempTree::~TempTree() {
+#ifdef _WIN32
+    // Clear the attributes so that everything can go, innermost first.
+    const std::wstring root = LongPath(FRoot);
+    std::vector<Entry> entries;
+    Walk(root, L"", entries);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        const std::wstring path = root + L"\\" + it->relative;
+        SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            RemoveDirectoryW(path.c_str());
+        else
+            DeleteFileW(path.c_str());
+    }
+    RemoveDirectoryW(root.c_str());
+#else
     std::error_code ec;
-    // Give back write permission and clear attributes so that everything can go.
+    // Give back write permission so that everything can go.
     for (auto it = fs::recursive_directory_iterator(FRoot, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-#ifdef _WIN32
-        SetFileAttributesA(it->path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
-#else
         if (!it->is_symlink())
             chmod(it->path().c_str(), 0700);
-#endif
     }
-#ifndef _WIN32
     chmod(FRoot.c_str(), 0700);
-#endif
     fs::remove_all(FRoot, ec);
+#endif
 }
 
 std::string TempTree::Path(const std::string& relative) const {
@@ -119,12 +217,28 @@ std::string TempTree::Folder(const std::string& relative) const {
 }
 
 void TempTree::File(const std::string& relative, const std::string& content) {
-    const fs::path path = Path(relative);
-    fs::create_directories(path.parent_path());
+    const std::string path = Path(relative);
+#ifdef _WIN32
+    const std::wstring wide = LongPath(path);
+    MakeFolders(wide.substr(0, wide.rfind(L'\\')));
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool ok =
+        file != INVALID_HANDLE_VALUE &&
+        WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+        written == content.size();
+    if (file != INVALID_HANDLE_VALUE)
+        CloseHandle(file);
+    if (!ok)
+        throw std::runtime_error("cannot write " + path);
+#else
+    fs::create_directories(fs::path(path).parent_path());
     std::ofstream out(path, std::ios::binary);
     out << content;
     if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::runtime_error("cannot write " + path);
+#endif
 }
 
 void TempTree::File(const std::string& relative, int64_t lastWriteTicks) {
@@ -133,16 +247,21 @@ void TempTree::File(const std::string& relative, int64_t lastWriteTicks) {
 }
 
 void TempTree::Dir(const std::string& relative) {
+#ifdef _WIN32
+    MakeFolders(LongPath(Path(relative)));
+#else
     fs::create_directories(Path(relative));
+#endif
 }
 
 void TempTree::SetTime(const std::string& relative, int64_t ticks) {
     const std::string path = Path(relative);
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = LongPath(path);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+        SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    HANDLE h = CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -153,7 +272,7 @@ void TempTree::SetTime(const std::string& relative, int64_t ticks) {
     const BOOL ok = SetFileTime(h, nullptr, nullptr, &ft);
     CloseHandle(h);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        SetFileAttributesA(path.c_str(), attributes);
+        SetFileAttributesW(wide.c_str(), attributes);
     if (!ok)
         throw std::runtime_error("cannot set the time of " + path);
 #else
@@ -176,10 +295,11 @@ void TempTree::SetTime(const std::string& relative, int64_t ticks) {
 void TempTree::SetReadOnly(const std::string& relative, bool readOnly) {
     const std::string path = Path(relative);
 #ifdef _WIN32
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = LongPath(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     attributes =
         readOnly ? (attributes | FILE_ATTRIBUTE_READONLY) : (attributes & ~FILE_ATTRIBUTE_READONLY);
-    SetFileAttributesA(path.c_str(), attributes);
+    SetFileAttributesW(wide.c_str(), attributes);
 #else
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
@@ -189,16 +309,29 @@ void TempTree::SetReadOnly(const std::string& relative, bool readOnly) {
 }
 
 void TempTree::SetSize(const std::string& relative, int64_t size) {
-    fs::resize_file(Path(relative), static_cast<uintmax_t>(size));
+    fs::resize_file(FsPath(Path(relative)), static_cast<uintmax_t>(size));
 }
 
 bool TempTree::Exists(const std::string& relative) const {
+#ifdef _WIN32
+    return GetFileAttributesW(LongPath(Path(relative)).c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
     std::error_code ec;
     return fs::exists(fs::symlink_status(Path(relative), ec));
+#endif
 }
 
 std::vector<std::string> TempTree::List() const {
     std::vector<std::string> result;
+#ifdef _WIN32
+    std::vector<Entry> entries;
+    Walk(LongPath(FRoot), L"", entries);
+    for (const Entry& entry : entries) {
+        std::string relative = TextOf(fs::path(entry.relative));
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        result.push_back(entry.folder ? relative + '/' : relative);
+    }
+#else
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(FRoot, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
@@ -208,6 +341,7 @@ std::vector<std::string> TempTree::List() const {
             rel += '/';
         result.push_back(rel);
     }
+#endif
     std::sort(result.begin(), result.end());
     return result;
 }
@@ -225,7 +359,7 @@ void TempTree::Fifo(const std::string& relative) {
 }
 #else
 void TempTree::SetAttributes(const std::string& relative, unsigned long attributes) {
-    if (!SetFileAttributesA(Path(relative).c_str(), static_cast<DWORD>(attributes)))
+    if (!SetFileAttributesW(LongPath(Path(relative)).c_str(), static_cast<DWORD>(attributes)))
         throw std::runtime_error("cannot set the attributes of " + relative);
 }
 #endif

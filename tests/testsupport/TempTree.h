@@ -1,13 +1,21 @@
 // Real temporary folder trees for tests: make files and folders, set their
 // times and attributes, and look at what is left. Paths given to the helpers
 // are relative to the tree's root and use '/'; the helpers return native paths.
+// Paths are 8-bit texts as the program's own API takes them (on Windows in the
+// ANSI code page) and may pass MAX_PATH: the tree itself is made through an
+// API that takes any length.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// The standard library's path for one of these 8-bit paths, and back.
+std::filesystem::path FsPath(const std::string& path);
+std::string TextOf(const std::filesystem::path& path);
 
 // The folder delimiter of the platform.
 #ifdef _WIN32

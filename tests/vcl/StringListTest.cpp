@@ -1,6 +1,7 @@
 // The string list: plain and sorted, the duplicate rules, the tie-break on
 // letter case, and bulk adding that must equal one add after another.
 #include "vcl/Classes.h"
+#include "win32.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,29 @@ TEST(StringList, CaseTieBreakKeepsNamesThatDifferInCase) {
     EXPECT_EQ(list.IndexOf("a.txt"), 1);
     EXPECT_EQ(list.IndexOf("A.TXT"), -1);
 }
+
+#ifdef _WIN32
+// Beyond ASCII the order and the caseless equality are the system's: Latin
+// before Cyrillic before Chinese, ё beside е, and either case of a letter
+// equal. The texts are read in the ANSI code page (UTF-8 here, as in the
+// program); bytes, or the locale's own code page, would give another order.
+TEST(StringList, SortedFoldsCaseBeyondAsciiAsTheSystemDoes) {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8));
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.SetDuplicates(vcl::TDuplicates::dupIgnore);
+    for (const char* text : {"журнал", "日志", "zebra", "Яблоко", "ЖУРНАЛ", "ёж", "Ärger", "ärger"})
+        list.Add(text);
+    EXPECT_EQ(TextsOf(list), (Items{"Ärger", "zebra", "ёж", "журнал", "Яблоко", "日志"}));
+    EXPECT_EQ(list.IndexOf("ЖурнаЛ"), 3);
+
+    list.SetCaseTieBreak(true);
+    list.Clear();
+    for (const char* text : {"журнал", "ЖУРНАЛ", "журнал"})
+        list.Add(text);
+    EXPECT_EQ(list.Count(), 2);
+}
+#endif
 
 TEST(StringList, DupAcceptKeepsEqualItemsInAddOrder) {
     vcl::TStringList list;

@@ -47,6 +47,16 @@ TEST(PathHelpers, FinalDelimiterAndFolderPart) {
         {"C:\\\x95\x5C\\file", 932, false, "C:\\\x95\x5C\\"},
         // The same bytes in a single-byte code page end in a backslash.
         {"C:\\\x95\x5C", 1252, true, "C:\\\x95\x5C"},
+        // In UTF-8 every byte of a character beyond ASCII is 0x80 or more, so
+        // a final 0x5C is always a backslash of its own. The system's code
+        // page is UTF-8 as well when the tests run in the program's manifest.
+        {"C:\\журналы\\", 65001, true, "C:\\журналы\\"},
+        // 日 is three bytes: read in pairs, its last byte would take the 0x5C.
+        {"C:\\日\\", 65001, true, "C:\\日\\"},
+        {"C:\\журналы\\日志", 65001, false, "C:\\журналы\\"},
+        {"C:\\😀", 65001, false, "C:\\"},
+        {"C:\\😀\\", vcl::SystemCodePage, true, "C:\\😀\\"},
+        {"C:\\журналы", vcl::SystemCodePage, false, "C:\\"},
 #else
         {"/srv/tools/", 0, true, "/srv/tools/"},
         {"/srv/tools", 0, false, "/srv/"},

@@ -1,13 +1,16 @@
 // End-to-end runs of Snipwood.exe on real temporary trees: the cut-off, the
 // Windows attributes, files in use, "-EMPTY", the list's limit, drive roots,
-// forward slashes, and the error lines on a redirected standard error.
+// forward slashes, the error lines on a redirected standard error, names in
+// any script and paths past MAX_PATH.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace winetest;
@@ -40,21 +43,26 @@ class EndToEndTest : public ::testing::Test {
     }
 
     struct Outcome {
-        std::string report;
+        std::string folderLabel, fileListLabel, report;
         ListBoxReading list;
     };
     // Runs the program with its window and reads the list once the files in
-    // `deleted` are gone, then the report line.
+    // `deleted` are gone, then the labels and the report line. The padding
+    // goes into `padded`, the folder the run starts from (the tree's root
+    // unless told); standard error into `errorFile`, if given.
     Outcome RunAndRead(const std::string& arguments, const std::vector<std::string>& deleted,
-                       const std::vector<int>& lines) {
-        PadTree(tree.Path());
+                       const std::vector<int>& lines, const std::string& padded = "",
+                       const std::string& errorFile = "") {
+        PadTree(padded.empty() ? tree.Path() : padded);
         Outcome outcome;
-        SnipwoodProcess process(arguments);
+        SnipwoodProcess process(arguments, -1, errorFile);
         HWND form = process.WaitForMainForm();
         EXPECT_NE(form, nullptr);
         if (form) {
             EXPECT_TRUE(WaitUntilGone(deleted));
             outcome.list = ReadListBox(ChildAt(form, 8, 56), lines);
+            outcome.folderLabel = WindowText(ChildAt(form, 8, 8));
+            outcome.fileListLabel = WindowText(ChildAt(form, 8, 24));
             outcome.report = WaitForTextEnding(ChildAt(form, 8, 240), " files deleted", 120000);
         }
         DWORD code = 12345;
@@ -257,6 +265,170 @@ TEST_F(EndToEndTest, DotFileIsAnOrdinaryFile) {
     tree.File(".old.log", DaysAgo(30));
     RunToEnd("7 " + tree.Path() + " *.log -MIN");
     EXPECT_TRUE(tree.List().empty());
+}
+
+// The test program makes and reads names through the 8-bit API as the
+// program does, so it runs in the program's code page.
+void ExpectUtf8CodePage() {
+    ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8))
+        << "the test program runs without its UTF-8 manifest";
+}
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    return wide;
+}
+
+// Paths in the order of the system's own caseless comparison, asked in
+// UTF-16 so that no 8-bit code page stands between.
+Names InSystemOrder(Names paths) {
+    std::sort(paths.begin(), paths.end(), [](const std::string& a, const std::string& b) {
+        return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, Wide(a).c_str(), -1,
+                              Wide(b).c_str(), -1) == CSTR_LESS_THAN;
+    });
+    return paths;
+}
+
+Names Sorted(Names names) {
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Cyrillic, Chinese and an emoji: no single ANSI code page holds them all,
+// and the emoji is in none.
+TEST_F(EndToEndTest, NamesBeyondAnyAnsiCodePageAreTrimmedAndListedAsTheyAre) {
+    ExpectUtf8CodePage();
+    const std::string folder = "журналы";
+    const Names old = {"plain.log", "журнал-1.log", "日志.log", "😀.log"};
+    const Names young = {"журнал-2.log", "新日志.log", "🙂.log"};
+    for (const std::string& name : old)
+        tree.File(folder + "/" + name, DaysAgo(30));
+    for (const std::string& name : young)
+        tree.File(folder + "/" + name, DaysAgo(0));
+    // A subfolder that sorts before the padding, which the list is read during.
+    tree.File(folder + "/Ärchiv/старый.log", DaysAgo(30));
+    tree.File(folder + "/日志.txt", DaysAgo(30));
+
+    Names oldPaths;
+    for (const std::string& name : old)
+        oldPaths.push_back(tree.Path(folder + "/" + name));
+    const std::string inSubfolder = tree.Path(folder + "/Ärchiv/старый.log");
+    std::vector<std::string> deleted = oldPaths;
+    deleted.push_back(inSubfolder);
+    const Outcome outcome = RunAndRead("7 \"" + tree.Folder(folder) + "\" *.log", deleted,
+                                       {0, 1, 2, 3, 4, 5}, tree.Path(folder));
+
+    EXPECT_EQ(outcome.folderLabel, "Delete files in:   " + tree.Folder(folder) + "   matching");
+    EXPECT_EQ(outcome.report, "5 files deleted");
+    // The folder's files in the system's caseless order, then its subfolder.
+    const Names expected = InSystemOrder(oldPaths);
+    EXPECT_EQ(outcome.list.count, 5);
+    for (std::size_t line = 0; line < expected.size(); ++line)
+        EXPECT_EQ(outcome.list.lines[line], expected[line]) << "line " << line;
+    EXPECT_EQ(outcome.list.lines[4], inSubfolder);
+    EXPECT_EQ(outcome.list.lines[5], "");
+
+    Names left = {folder + "/", folder + "/Ärchiv/", folder + "/日志.txt"};
+    for (const std::string& name : young)
+        left.push_back(folder + "/" + name);
+    EXPECT_EQ(Left(), Sorted(left));
+}
+
+// Letters beyond ASCII match a wildcard in either case, as the system's own
+// caseless matching has it; a wildcard holding a blank is shown quoted.
+TEST_F(EndToEndTest, WildcardsBeyondAsciiMatchWithoutRegardToCase) {
+    ExpectUtf8CodePage();
+    tree.File("ЖУРНАЛ-1.LOG", DaysAgo(30));
+    tree.File("Журнал-2.log", DaysAgo(30));
+    tree.File("журнал-3.log", DaysAgo(0));
+    tree.File("журнал.txt", DaysAgo(30));
+    tree.File("other.log", DaysAgo(30));
+    tree.File("日志 1.txt", DaysAgo(30));
+    const Names deleted = {tree.Path("ЖУРНАЛ-1.LOG"), tree.Path("Журнал-2.log"),
+                           tree.Path("日志 1.txt")};
+    const Outcome outcome =
+        RunAndRead("7 " + tree.Path() + " журнал*.log \"日志 *.txt\"", deleted, {0, 1, 2, 3});
+    EXPECT_EQ(outcome.fileListLabel, "журнал*.log,\"日志 *.txt\"");
+    EXPECT_EQ(outcome.report, "3 files deleted");
+    EXPECT_EQ(outcome.list.count, 3);
+    const Names expected = InSystemOrder(deleted);
+    for (std::size_t line = 0; line < expected.size(); ++line)
+        EXPECT_EQ(outcome.list.lines[line], expected[line]) << "line " << line;
+    EXPECT_EQ(outcome.list.lines[3], "");
+    EXPECT_EQ(Left(), (Names{"other.log", "журнал-3.log", "журнал.txt"}));
+}
+
+// A tree whose paths pass MAX_PATH (260 characters). Where the system takes
+// such paths through the 8-bit API (Windows 10 and later with long paths
+// switched on) the whole tree is trimmed and emptied. Where it does not
+// (Wine; Windows without the setting), the folders beyond its reach yield
+// nothing and stay, the first of them is named on standard error, and the
+// run goes on with everything else: the levels of the deep chain within
+// reach and the folders after it.
+TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
+    std::string chain = "chain";
+    std::string reachable; // the deepest level whose listing fits in MAX_PATH
+    Names chainFolders = {"chain/"};
+    while (tree.Path(chain).size() <= MAX_PATH + 40) {
+        if (tree.Path(chain + "/mid.log").size() < MAX_PATH)
+            reachable = chain;
+        chain += "/level-" + std::to_string(chainFolders.size()) + "-" + std::string(40, 'x');
+        chainFolders.push_back(chain + "/");
+    }
+    tree.File(chain + "/deep.log", DaysAgo(30));
+    tree.File(reachable + "/mid.log", DaysAgo(30));
+    tree.File("before.log", DaysAgo(30));
+    tree.File("zz-after/after.log", DaysAgo(30));
+
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((tree.Folder(chain) + "*.*").c_str(), &entry);
+    const DWORD error = GetLastError();
+    const bool longPaths = search != INVALID_HANDLE_VALUE;
+    if (longPaths)
+        FindClose(search);
+
+    Names deleted = {tree.Path("before.log"), tree.Path(reachable + "/mid.log"),
+                     tree.Path("zz-after/after.log")};
+    if (longPaths)
+        deleted.push_back(tree.Path(chain + "/deep.log"));
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
+    const Outcome outcome =
+        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors);
+    if (longPaths) {
+        EXPECT_EQ(outcome.report, "4 files deleted");
+        EXPECT_EQ(outcome.list.count, 4);
+        EXPECT_EQ(outcome.list.lines[0], tree.Path("before.log"));
+        EXPECT_EQ(outcome.list.lines[1], tree.Path(reachable + "/mid.log"));
+        EXPECT_EQ(outcome.list.lines[2], tree.Path(chain + "/deep.log"));
+        EXPECT_EQ(outcome.list.lines[3], tree.Path("zz-after/after.log"));
+        EXPECT_FALSE(tree.Exists("")) << "the emptied tree should be gone";
+        EXPECT_EQ(FileContents(errors), "");
+        return;
+    }
+    EXPECT_EQ(outcome.report, "3 files deleted");
+    EXPECT_EQ(outcome.list.count, 3);
+    EXPECT_EQ(outcome.list.lines[0], tree.Path("before.log"));
+    EXPECT_EQ(outcome.list.lines[1], tree.Path(reachable + "/mid.log"));
+    EXPECT_EQ(outcome.list.lines[2], tree.Path("zz-after/after.log"));
+    Names left = chainFolders;
+    left.push_back(chain + "/deep.log");
+    EXPECT_EQ(Left(), Sorted(left)); // zz-after and the padding emptied and removed
+    // The one folder it could not list, the first beyond reach, is named.
+    const std::string written = FileContents(errors);
+    EXPECT_EQ(written.find("\r\n"), written.size() - 2) << written;
+    const auto named = std::find_if(chainFolders.begin(), chainFolders.end(), [&](const auto& f) {
+        return written.rfind("snipwood: cannot read folder " + tree.Folder(f) + ": ", 0) == 0;
+    });
+    EXPECT_NE(named, chainFolders.end()) << written;
+    std::printf("NOTE: this system does not take a path of %zu characters through the 8-bit "
+                "API (error %lu): the folders past %d characters stay as they are, the run goes "
+                "on with the rest of the tree, and the program writes: %s",
+                tree.Folder(chain).size() + 3, error, MAX_PATH, written.c_str());
 }
 
 } // namespace

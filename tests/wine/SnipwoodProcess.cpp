@@ -15,12 +15,14 @@ std::string Backslashed(std::string path) {
     return path;
 }
 
-std::string SnipwoodPath() {
-    std::string path = SNIPWOOD_EXE;
-    // CMake gives the build machine's path; under Wine the Linux root is Z:.
+std::string WindowsPath(std::string path) {
     if (!path.empty() && path[0] == '/')
         path = "Z:" + path;
     return Backslashed(path);
+}
+
+std::string SnipwoodPath() {
+    return WindowsPath(SNIPWOOD_EXE);
 }
 
 bool RunningUnderWine() {
@@ -29,8 +31,8 @@ bool RunningUnderWine() {
 }
 
 SnipwoodProcess::SnipwoodProcess(const std::string& arguments, int showCommand,
-                                 const std::string& errorFile) {
-    std::string line = "\"" + SnipwoodPath() + "\"";
+                                 const std::string& errorFile, const std::string& program) {
+    std::string line = "\"" + program + "\"";
     if (!arguments.empty())
         line += " " + arguments;
     std::vector<char> buffer(line.begin(), line.end());
@@ -231,7 +233,13 @@ void PadTree(const std::string& folder, int count) {
 }
 
 bool IsPadding(const std::string& relativePath) {
-    return relativePath.rfind(PaddingPrefix, 0) == 0;
+    // A padding folder itself, at any depth: its own name is the last one.
+    std::string path = relativePath;
+    if (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const auto slash = path.rfind('/');
+    return path.compare(slash == std::string::npos ? 0 : slash + 1, sizeof PaddingPrefix - 1,
+                        PaddingPrefix) == 0;
 }
 
 bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs) {

@@ -11,6 +11,9 @@
 
 namespace winetest {
 
+// A path of the build machine as a Windows program names it: under Wine the
+// Linux root is Z:.
+std::string WindowsPath(std::string path);
 // The Windows path of the Snipwood.exe under test.
 std::string SnipwoodPath();
 // Wine answers to this name in ntdll; Windows does not.
@@ -23,12 +26,14 @@ constexpr char MainCaption[] = "Snipwood - from Brannock, Ostholm";
 
 class SnipwoodProcess {
   public:
-    // Starts Snipwood.exe with `arguments` after its quoted path, exactly as
-    // written. A showCommand of -1 leaves the startup information without one.
-    // With an errorFile the program's standard error goes there, as with a
-    // redirection (2>file) in a command window.
+    // Starts Snipwood.exe (or a copy of it at `program`) with `arguments`
+    // after its quoted path, exactly as written. A showCommand of -1 leaves
+    // the startup information without one. With an errorFile the program's
+    // standard error goes there, as with a redirection (2>file) in a command
+    // window.
     explicit SnipwoodProcess(const std::string& arguments, int showCommand = -1,
-                             const std::string& errorFile = "");
+                             const std::string& errorFile = "",
+                             const std::string& program = SnipwoodPath());
     ~SnipwoodProcess(); // ends the program if it is still running
     SnipwoodProcess(const SnipwoodProcess&) = delete;
     SnipwoodProcess& operator=(const SnipwoodProcess&) = delete;
@@ -83,7 +88,8 @@ struct ListBoxReading {
 ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices);
 
 // Makes `count` empty folders in `folder`, named to sort after everything a
-// test puts there, and tells whether a name is one of them.
+// test puts there, and tells whether a path (relative, '/' between names,
+// folders with a final '/') names one of them.
 void PadTree(const std::string& folder, int count = 1500);
 bool IsPadding(const std::string& relativePath);
 

@@ -5,6 +5,7 @@
 #include "vcl/win32/Win32WidgetSet.h"
 
 #include <gtest/gtest.h>
+#include <uxtheme.h>
 
 #include <string>
 
@@ -147,6 +148,34 @@ TEST_F(Win32WidgetSetTest, CaptionsAndEnabledStateReachTheControls) {
     EXPECT_FALSE(IsWindowEnabled(WindowOf(form->ButtonGo)));
     form->ButtonGo->SetEnabled(true);
     EXPECT_TRUE(IsWindowEnabled(WindowOf(form->ButtonGo)));
+}
+
+// Texts beyond any ANSI code page reach the controls as they are: read back
+// in UTF-16, with no 8-bit code page between.
+TEST_F(Win32WidgetSetTest, TextsInAnyScriptReachTheControlsAsTheyAre) {
+    const std::string text = "Z:\\журналы\\日志 😀.log";
+    const std::wstring wide = L"Z:\\журналы\\日志 😀.log";
+    wchar_t buffer[128] = {};
+    form->LabelText->SetCaption(text);
+    GetWindowTextW(WindowOf(form->LabelText), buffer, 128);
+    EXPECT_EQ(std::wstring(buffer), wide);
+    form->ListBoxLines->Items()->Add(text);
+    HWND list = WindowOf(form->ListBoxLines);
+    ASSERT_EQ(SendMessageW(list, LB_GETTEXTLEN, 0, 0), static_cast<LRESULT>(wide.size()));
+    SendMessageW(list, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer));
+    EXPECT_EQ(std::wstring(buffer), wide);
+    form->SetCaption(text);
+    GetWindowTextW(window, buffer, 128);
+    EXPECT_EQ(std::wstring(buffer), wide);
+}
+
+// The manifest asks for the common controls of version 6: the buttons are
+// drawn in the visual style whenever the desktop has one.
+TEST_F(Win32WidgetSetTest, ButtonsAreDrawnInTheVisualStyle) {
+    if (!IsThemeActive())
+        GTEST_SKIP() << "no visual style is active on this desktop";
+    EXPECT_TRUE(IsAppThemed());
+    EXPECT_NE(GetWindowTheme(WindowOf(form->ButtonGo)), nullptr);
 }
 
 TEST_F(Win32WidgetSetTest, LabelsSizeThemselvesToTheirCaptionInTheDesktopFont) {

@@ -483,6 +483,26 @@ TEST_F(WindowTest, MinimizedClosedGateWaitsBehindItsTaskbarEntry) {
     ExpectEndsWithCodeZero(process);
 }
 
+// The taskbar entry is named after the executable, whose path may be longer
+// in bytes than MAX_PATH: here in a folder of Chinese characters, three bytes
+// each in UTF-8, though it holds far fewer characters than MAX_PATH.
+TEST_F(WindowTest, TheTaskbarEntryIsNamedAfterAnExecutablePathOfAnyLength) {
+    std::string name; // 135 bytes: within what a Linux disk under Wine takes for one name
+    for (int i = 0; i < 45; ++i)
+        name += "日";
+    const std::string folder = name + "/" + name;
+    tree.Dir(folder);
+    const std::string copy = tree.Path(folder + "/Snipwood-日志.exe");
+    ASSERT_GT(copy.size(), static_cast<std::size_t>(MAX_PATH));
+    ASSERT_TRUE(CopyFileA(SnipwoodPath().c_str(), copy.c_str(), FALSE)) << GetLastError();
+    SnipwoodProcess process("7 " + tree.Path() + " -MIN", -1, "", copy);
+    HWND entry = process.WaitForMinimizedEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(WindowText(entry), "Snipwood-日志");
+    PostMessageA(entry, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ExpectEndsWithCodeZero(process);
+}
+
 // Started minimized and not activated (start /min, a shortcut set to run
 // minimized): the window waits behind its taskbar entry and the run goes on.
 TEST_F(WindowTest, StartedMinimizedStillRuns) {
