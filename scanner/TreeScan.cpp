@@ -80,12 +80,12 @@ std::string CurrentDirectory() {
 class TEntryList {
   public:
     void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow) {
-        FRecords.push_back({FNames.size() << LengthBits | length, attributes, sizeLow});
+        FRecords.push_back({Place(FNames.size(), length), attributes, sizeLow});
         FNames.append(name, length);
     }
     // Adds `name` with a final `delimiter`: folders sort as their paths do.
     void AddFolder(const char* name, std::size_t length, char delimiter) {
-        FRecords.push_back({FNames.size() << LengthBits | (length + 1), 0, 0});
+        FRecords.push_back({Place(FNames.size(), length + 1), 0, 0});
         FNames.append(name, length);
         FNames.push_back(delimiter);
     }
@@ -136,6 +136,10 @@ class TEntryList {
             return static_cast<std::size_t>(place & ((1u << LengthBits) - 1));
         }
     };
+    // 64 bits wide also where std::size_t has 32.
+    static uint64_t Place(std::size_t offset, std::size_t length) {
+        return static_cast<uint64_t>(offset) << LengthBits | length;
+    }
     std::string FNames;
     std::vector<Record> FRecords;
 };
