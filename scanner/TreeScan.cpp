@@ -98,12 +98,11 @@ class TEntryList {
             return vcl::CompareListTexts(names + a.Offset(), a.Length(), names + b.Offset(),
                                          b.Length(), true);
         };
-        // Equal names keep the order they were found in (their place in the
-        // block), so the last one found is the last of its run.
-        std::sort(FRecords.begin(), FRecords.end(), [&compare](const Record& a, const Record& b) {
-            const int order = compare(a, b);
-            return order != 0 ? order < 0 : a.place < b.place;
-        });
+        // Stable, so the last one found is the last of its run; and a merge
+        // sort stays within its range whatever the locale's comparison says.
+        std::stable_sort(
+            FRecords.begin(), FRecords.end(),
+            [&compare](const Record& a, const Record& b) { return compare(a, b) < 0; });
         std::size_t kept = 0;
         for (std::size_t index = 0; index < FRecords.size(); ++index) {
             if (kept > 0 && compare(FRecords[kept - 1], FRecords[index]) == 0) {
