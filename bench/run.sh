@@ -27,8 +27,8 @@
 # Usage: bench/run.sh [WORK_DIR]
 #   BENCH_BUILD=DIR  use the snipwood and make_tree already built in DIR
 #                    (for instance a build of older code) instead of building
-#                    build-bench; CALL_FLOOR=PROGRAM names the floor program
-#                    when DIR has none. Needs about 3 GB of disk and 3.5M inodes.
+#                    build-bench; CALL_FLOOR=PROGRAM and KEEP_PRIORITY=LIB name
+#                    the floor program and the preload when DIR has none. Needs about 3 GB of disk and 3.5M inodes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$(mktemp -d /tmp/snipwood-bench-XXXXXX)}
@@ -43,23 +43,25 @@ if [ -n "${BENCH_BUILD:-}" ]; then
 else
   build="$top/build-bench"
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j2 --target snipwood make_tree call_floor >/dev/null
+  cmake --build "$build" -j2 --target snipwood make_tree call_floor keep_priority >/dev/null
 fi
 snipwood="$build/app/snipwood"
 make_tree="$build/bench/make_tree"
 # The floor program does not depend on the code under test.
 call_floor=${CALL_FLOOR:-$build/bench/call_floor}
+keep_priority=${KEEP_PRIORITY:-$build/bench/libkeep_priority.so}
 
 # Runs a command, prints "seconds peak_kb cpu_seconds" (user and system).
 measure() {
   /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" "$@" >/dev/null 2>&1 || true
   tail -n 1 "$work/time.txt" | awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }'
 }
-# Snipwood lowers itself to the idle class (SCHED_IDLE) for its walk; find
-# and the floor run there too, or a busy machine would time the scheduler.
-snip() { measure env -u DISPLAY "$snipwood" 7 "$1" '*.log' -MIN; }
-findrun() { measure chrt --idle 0 find "$1" -iname '*.log' -type f -mtime +7 -delete; }
-floorrun() { measure chrt --idle 0 "$call_floor" "$1" 7; }
+# Snipwood lowers itself to the idle class (SCHED_IDLE) for its walk, which
+# gets no time at all while other work keeps the cores busy: the preload
+# keeps it at normal priority, as find and the floor run.
+snip() { measure env -u DISPLAY LD_PRELOAD="$keep_priority" "$snipwood" 7 "$1" '*.log' -MIN; }
+findrun() { measure find "$1" -iname '*.log' -type f -mtime +7 -delete; }
+floorrun() { measure "$call_floor" "$1" 7; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 < a + 0) ? b : a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
