@@ -5,8 +5,8 @@
 // runs and at most one is open at any time. Lists are collected first and
 // then sorted in one go, which costs O(n log n) for a folder of n entries.
 // A folder's lists hold names only, in one block with a 16-byte record per
-// entry: a folder of a million files costs about 30 MB, not a path string
-// and a list item per file.
+// entry: under 40 bytes per listed entry at the peak of the sort, where a
+// path string and a list item per file cost four times that.
 #include "TreeScan.h"
 
 #include "FindHandle.h"
