@@ -4,6 +4,9 @@
 // the first event of that folder fires, so no handle is open while a handler
 // runs and at most one is open at any time. Lists are collected first and
 // then sorted in one go, which costs O(n log n) for a folder of n entries.
+// A folder's lists hold names only, in one block with a 16-byte record per
+// entry: under 40 bytes per listed entry at the peak of the sort, where a
+// path string and a list item per file cost four times that.
 #include "TreeScan.h"
 
 #include "FindHandle.h"
@@ -11,8 +14,9 @@
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -44,13 +48,6 @@ template <class Take> DWORD ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Ta
     return FoundNothingMore(error) ? 0 : error;
 }
 
-// Packs what a file's entry in a list carries: the low half of its size
-// and, above it, its attributes.
-int64_t FileValue(const WIN32_FIND_DATAA& entry) {
-    return static_cast<int64_t>((static_cast<uint64_t>(entry.dwFileAttributes) << 32) |
-                                entry.nFileSizeLow);
-}
-
 HANDLE FindFolders(const std::string& pattern, WIN32_FIND_DATAA& data) {
     // Asking for folders only lets the file system skip the files; it is a
     // hint, the attributes are still checked. Systems that do not know the
@@ -77,15 +74,74 @@ std::string CurrentDirectory() {
     }
 }
 
-std::unique_ptr<vcl::TStringList> NewEntryList() {
-    auto list = std::make_unique<vcl::TStringList>();
-    list->SetSorted(true);
-    list->SetDuplicates(vcl::TDuplicates::dupIgnore);
-    // Names that differ only in letter case are different entries where the
-    // file system says so; only exact repeats collapse.
-    list->SetCaseTieBreak(true);
-    return list;
-}
+// The entries one folder's listings found: their names in one block and a
+// small record each, in the order of a sorted string list that ignores case
+// but tells names apart by their exact bytes where the file system does.
+class TEntryList {
+  public:
+    void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow) {
+        FRecords.push_back({Place(FNames.size(), length), attributes, sizeLow});
+        FNames.append(name, length);
+    }
+    // Adds `name` with a final `delimiter`: folders sort as their paths do.
+    void AddFolder(const char* name, std::size_t length, char delimiter) {
+        FRecords.push_back({Place(FNames.size(), length + 1), 0, 0});
+        FNames.append(name, length);
+        FNames.push_back(delimiter);
+    }
+
+    // Sorts the entries; of byte-identical names (a file two masks match)
+    // one stays, with what the last listing said of it.
+    void Sort() {
+        const char* names = FNames.data();
+        auto compare = [names](const Record& a, const Record& b) {
+            return vcl::CompareListTexts(names + a.Offset(), a.Length(), names + b.Offset(),
+                                         b.Length(), true);
+        };
+        // Stable, so the last one found is the last of its run; and a merge
+        // sort stays within its range whatever the locale's comparison says.
+        std::stable_sort(
+            FRecords.begin(), FRecords.end(),
+            [&compare](const Record& a, const Record& b) { return compare(a, b) < 0; });
+        std::size_t kept = 0;
+        for (std::size_t index = 0; index < FRecords.size(); ++index) {
+            if (kept > 0 && compare(FRecords[kept - 1], FRecords[index]) == 0) {
+                FRecords[kept - 1].attributes = FRecords[index].attributes;
+                FRecords[kept - 1].sizeLow = FRecords[index].sizeLow;
+            } else {
+                FRecords[kept++] = FRecords[index];
+            }
+        }
+        FRecords.resize(kept);
+    }
+
+    std::size_t Count() const { return FRecords.size(); }
+    std::string_view Name(std::size_t index) const {
+        const Record& record = FRecords[index];
+        return std::string_view(FNames.data() + record.Offset(), record.Length());
+    }
+    uint32_t Attributes(std::size_t index) const { return FRecords[index].attributes; }
+    uint32_t SizeLow(std::size_t index) const { return FRecords[index].sizeLow; }
+
+  private:
+    // Names are shorter than MAX_PATH, with room to spare in 16 bits.
+    static constexpr unsigned LengthBits = 16;
+    struct Record {
+        uint64_t place; // offset in the block, then the length
+        uint32_t attributes;
+        uint32_t sizeLow;
+        std::size_t Offset() const { return static_cast<std::size_t>(place >> LengthBits); }
+        std::size_t Length() const {
+            return static_cast<std::size_t>(place & ((1u << LengthBits) - 1));
+        }
+    };
+    // 64 bits wide also where std::size_t has 32.
+    static uint64_t Place(std::size_t offset, std::size_t length) {
+        return static_cast<uint64_t>(offset) << LengthBits | length;
+    }
+    std::string FNames;
+    std::vector<Record> FRecords;
+};
 
 } // namespace
 
@@ -158,7 +214,7 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
     FFileSize = 0;
     FFileFound = folder;
 
-    auto subfolders = NewEntryList();
+    TEntryList subfolders;
     WIN32_FIND_DATAA data;
     DWORD listingError = 0;
     auto noteError = [&listingError](DWORD error) {
@@ -166,7 +222,6 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
             listingError = error;
     };
     if (FRecursive) {
-        std::vector<vcl::TStringList::Item> found;
         const bool hiddenToo = FFindHiddenFolders;
         noteError(ListEntries(
             FindFolders(folder + "*.*", data), data, [&](const WIN32_FIND_DATAA& entry) {
@@ -181,14 +236,14 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
                 // of the tree the user named: it is never entered.
                 if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
                     return;
-                found.push_back({folder + entry.cFileName + vcl::PathDelimiter, 0});
+                subfolders.AddFolder(entry.cFileName, std::strlen(entry.cFileName),
+                                     vcl::PathDelimiter);
             }));
-        subfolders->AddAll(std::move(found));
+        subfolders.Sort();
     }
 
     {
-        auto files = NewEntryList();
-        std::vector<vcl::TStringList::Item> found;
+        TEntryList files;
         const bool hiddenToo = FFindHiddenFiles;
         for (int index = 0; index < FMaskList->Count(); ++index) {
             const std::string& mask = FMaskList->Strings(index);
@@ -202,35 +257,37 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
                                           return;
                                       if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
                                           return;
-                                      found.push_back({folder + entry.cFileName, FileValue(entry)});
+                                      files.Add(entry.cFileName, std::strlen(entry.cFileName),
+                                                attributes, entry.nFileSizeLow);
                                   }));
         }
-        files->AddAll(std::move(found));
+        files.Sort();
 
         if (listingError != 0) {
             FFileFound = folder;
             FErrorCode = listingError;
             Fire(OnDirectoryError);
         }
-        for (const auto& item : files->Items()) {
-            FFileFound = item.text;
-            FFileSize = static_cast<int32_t>(item.value & 0xFFFFFFFF);
-            FFileAttributes = static_cast<uint32_t>(static_cast<uint64_t>(item.value) >> 32);
+        for (std::size_t index = 0; index < files.Count(); ++index) {
+            FFileFound.assign(folder).append(files.Name(index));
+            FFileSize = static_cast<int32_t>(files.SizeLow(index));
+            FFileAttributes = files.Attributes(index);
             Fire(OnFileFound);
         }
     }
     FFileSize = 0;
     FFileAttributes = 0;
 
-    for (const auto& item : subfolders->Items()) {
+    std::string subfolder;
+    for (std::size_t index = 0; index < subfolders.Count(); ++index) {
+        subfolder.assign(folder).append(subfolders.Name(index));
         if (FRecursive) {
-            ScanDirectory(item.text);
+            ScanDirectory(subfolder);
         } else {
-            FFileFound = item.text;
+            FFileFound = subfolder;
             Fire(OnDirectoryFound);
         }
     }
-    subfolders.reset();
     FFileFound = folder;
     Fire(OnDirectoryDone);
 }

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,31 +21,31 @@ struct Place {
     std::string entry;
 };
 
-// Splits `path` at its last '/' and reaches the folder part.
-Place PlaceOf(const std::string& path) {
+// Splits `path` at its last '/' and reaches the folder part; no copy of the
+// path is made, as this runs for every file a run deletes.
+Place PlaceOf(std::string_view path) {
     const size_t slash = path.rfind('/');
     Place place;
-    if (slash == std::string::npos || slash + 1 == path.size()) {
+    if (slash == std::string_view::npos || slash + 1 == path.size()) {
         // No folder part, or nothing after it ("/"): by the path as written.
         place.folder = posix::ReachFolder("", false);
         place.entry = path;
         return place;
     }
     place.folder = posix::ReachFolder(path.substr(0, slash + 1), false);
-    place.entry = place.folder.Entry(std::string_view(path).substr(slash + 1));
+    place.entry = place.folder.Entry(path.substr(slash + 1));
     return place;
 }
 
 // The failure of a call on an entry: a missing entry of a held folder is a
 // missing file; by path the folder may be missing too.
-BOOL FailAt(const Place& place, int error, const std::string& path) {
-    return place.folder.Held() ? posix::FailWithErrno(error)
-                               : posix::FailWithErrno(error, path.c_str());
+BOOL FailAt(const Place& place, int error, const char* path) {
+    return place.folder.Held() ? posix::FailWithErrno(error) : posix::FailWithErrno(error, path);
 }
 
 // Reaches the entry that `path` names and reads its own status (not a link's
 // target); false, with the last error set, when either fails.
-bool LookAt(const std::string& path, Place& place, struct stat& st) {
+bool LookAt(const char* path, Place& place, struct stat& st) {
     if (posix::EndRequested())
         return posix::Fail(ERROR_OPERATION_ABORTED);
     place = PlaceOf(path);
@@ -61,10 +62,9 @@ bool LookAt(const std::string& path, Place& place, struct stat& st) {
 BOOL DeleteFileA(LPCSTR path) {
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);
-    const std::string text(path);
     Place place;
     struct stat st;
-    if (!LookAt(text, place, st))
+    if (!LookAt(path, place, st))
         return FALSE;
     const int folder = place.folder.descriptor;
     const char* entry = place.entry.c_str();
@@ -79,7 +79,7 @@ BOOL DeleteFileA(LPCSTR path) {
         return posix::Fail(ERROR_ACCESS_DENIED); // read-only
     }
     if (unlinkat(folder, entry, 0) != 0)
-        return FailAt(place, errno, text);
+        return FailAt(place, errno, path);
     return TRUE;
 }
 
@@ -93,7 +93,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         text.pop_back();
     Place place;
     struct stat st;
-    if (!LookAt(text, place, st))
+    if (!LookAt(text.c_str(), place, st))
         return FALSE;
     if (!S_ISDIR(st.st_mode))
         return posix::Fail(ERROR_DIRECTORY); // a file, or a link (to a folder or not)
@@ -103,7 +103,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         const int error = errno;
         if (error == ENOTEMPTY || error == EEXIST)
             return posix::Fail(ERROR_DIR_NOT_EMPTY);
-        return FailAt(place, error, text);
+        return FailAt(place, error, text.c_str());
     }
     return TRUE;
 }

@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,10 +94,11 @@ void Describe(WIN32_FIND_DATAA* data, int folder, const char* entry, const char*
     std::memcpy(data->cFileName, name, length + 1);
 }
 
-// Describes the entry `name` of the folder reached as `folder`. False when
-// it is missing or of a kind that is not listed; `error` then holds the errno.
-bool DescribeEntry(const posix::FolderAccess& folder, const std::string& name,
-                   WIN32_FIND_DATAA* data, int& error) {
+// Describes the entry `name` (the end of a pattern, so followed by its
+// terminating zero) of the folder reached as `folder`. False when it is
+// missing or of a kind that is not listed; `error` then holds the errno.
+bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN32_FIND_DATAA* data,
+                   int& error) {
     const std::string entry = folder.Entry(name);
     struct statx st;
     if (!StatusOf(folder.descriptor, entry.c_str(), st)) {
@@ -108,7 +110,7 @@ bool DescribeEntry(const posix::FolderAccess& folder, const std::string& name,
         return false;
     }
     if (folder.Held() || !(S_ISDIR(st.stx_mode) || S_ISLNK(st.stx_mode))) {
-        Describe(data, folder.descriptor, entry.c_str(), name.c_str(), name.size(), st);
+        Describe(data, folder.descriptor, entry.c_str(), name.data(), name.size(), st);
         return true;
     }
     // A folder or a link by path: telling a mount or a link's target needs
@@ -118,7 +120,7 @@ bool DescribeEntry(const posix::FolderAccess& folder, const std::string& name,
         error = errno;
         return false;
     }
-    Describe(data, opened, name.c_str(), name.c_str(), name.size(), st);
+    Describe(data, opened, name.data(), name.data(), name.size(), st);
     close(opened);
     return true;
 }
@@ -196,15 +198,17 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     if (posix::EndRequested())
         return FailSearch(ERROR_OPERATION_ABORTED);
 
-    const std::string path(pattern);
+    // Split in place: this runs once for every file a run looks at.
+    const std::string_view path(pattern);
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string_view folder =
+        slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
 
     if (name.empty()) {
         // "folder/": Windows finds nothing there, or no folder at all.
         struct stat st;
-        const bool isFolder = stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool isFolder = stat(std::string(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         return FailSearch(isFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     }
 

@@ -148,7 +148,7 @@ bool Reopen(int& error) {
 
 // The names of `folder` below the start folder; false when it does not lie
 // there, or names a folder in a way a walk does not ("//", "." or "..").
-bool NamesBelowStart(const std::string& folder, std::vector<std::string_view>& names) {
+bool NamesBelowStart(std::string_view folder, std::vector<std::string_view>& names) {
     const std::string& start = Levels[0].name;
     if (folder.size() < start.size() || folder.compare(0, start.size(), start) != 0)
         return false;
@@ -178,7 +178,7 @@ posix::FolderAccess HeldAccess() {
     return access;
 }
 
-posix::FolderAccess Reached(const std::string& folder) {
+posix::FolderAccess Reached(std::string_view folder) {
     LastReached = folder;
     return HeldAccess();
 }
@@ -187,7 +187,7 @@ posix::FolderAccess Reached(const std::string& folder) {
 
 namespace posix {
 
-FolderAccess ReachFolder(const std::string& folder, bool listing) {
+FolderAccess ReachFolder(std::string_view folder, bool listing) {
     // A new listing of the start folder opens it again; anything else in
     // the folder reached last is reached as it was.
     if (!LastReached.empty() && folder == LastReached && (!listing || Levels.size() > 1))
@@ -221,7 +221,7 @@ FolderAccess ReachFolder(const std::string& folder, bool listing) {
         return Reached(folder);
     }
     if (listing && !folder.empty()) {
-        if (!OpenStart(folder, error))
+        if (!OpenStart(std::string(folder), error))
             return Failed(error);
         return Reached(folder);
     }

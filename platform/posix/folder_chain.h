@@ -43,7 +43,7 @@ struct FolderAccess {
 // The folder `folder` (a path ending in '/', or "" for the current folder),
 // for a listing when `listing` is true. A held descriptor stays valid until
 // the next call of this function.
-FolderAccess ReachFolder(const std::string& folder, bool listing);
+FolderAccess ReachFolder(std::string_view folder, bool listing);
 
 // Whether the entry described by `entry` (a folder of the folder open as
 // `folderDescriptor`) is the root of another mount: a mounted file system or

@@ -152,6 +152,11 @@ class TStringList : public TObject {
     TDuplicates FDuplicates = TDuplicates::dupIgnore;
 };
 
+// The order of sorted lists on raw texts, as CompareTexts gives it with the
+// tie break set or not: <0, 0, >0. For lists kept outside a TStringList.
+int CompareListTexts(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
+                     bool caseTieBreak);
+
 // Whole-number conversion: leading blanks (code 32) skipped, optional sign
 // and decimal digits, or a hexadecimal prefix ($, x, X, 0x, 0X) and up to 8
 // significant hexadecimal digits read as 32-bit two's complement; nothing

@@ -54,6 +54,11 @@ int CompareRaw(const char* a, std::size_t aLength, const char* b, std::size_t bL
 
 } // namespace
 
+int CompareListTexts(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
+                     bool caseTieBreak) {
+    return CompareRaw(a, aLength, b, bLength, caseTieBreak);
+}
+
 int TStringList::CompareTexts(const std::string& a, const std::string& b) const {
     return CompareRaw(a.data(), a.size(), b.data(), b.size(), FCaseTieBreak);
 }

@@ -2,6 +2,7 @@
 // which entries qualify, the mask list, and the properties at each event.
 #include "TempTree.h"
 #include "TreeScan.h"
+#include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
@@ -128,6 +129,47 @@ TEST_F(ScanLog, PropertiesAtEachEvent) {
         EXPECT_EQ(seen[i].size, expected[i].size) << i;
         EXPECT_EQ(seen[i].inProgress, expected[i].inProgress) << i;
     }
+}
+
+// Files and subfolders come in the order of their whole paths in a sorted
+// list, a subfolder's path with its final delimiter: a name that another
+// begins with sorts after it where the delimiter sorts after the next
+// character ("x-y/" before "x/").
+TEST_F(ScanLog, FilesAndSubfoldersComeInTheOrderOfTheirPaths) {
+    const std::vector<std::string> names = {"x", "x-y", "x.z", "x_y", "X2", "xa", "x y", "x~"};
+    for (const auto& name : names) {
+        tree.File(name + ".txt");
+        tree.File(name + "/inner.txt");
+    }
+    auto sortedPaths = [](std::vector<std::string> paths) {
+        vcl::TStringList list;
+        list.SetSorted(true);
+        list.SetCaseTieBreak(true);
+        for (const auto& path : paths)
+            list.Add(path);
+        std::vector<std::string> order;
+        for (const auto& item : list.Items())
+            order.push_back(item.text);
+        return order;
+    };
+    std::vector<std::string> files, folders;
+    for (const auto& name : names) {
+        files.push_back(tree.Folder() + name + ".txt");
+        folders.push_back(tree.Folder() + name + vcl::PathDelimiter);
+    }
+    std::vector<std::string> seenFiles, seenFolders;
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        if (Relative(scanner.FileFound()).find('/') == std::string::npos)
+            seenFiles.push_back(scanner.FileFound());
+    };
+    scanner.OnDirectoryFound = [&](vcl::TObject*) {
+        if (scanner.DirectoryFound() != tree.Folder())
+            seenFolders.push_back(scanner.DirectoryFound());
+    };
+    Run("*.txt");
+    ASSERT_EQ(seenFiles.size(), names.size());
+    EXPECT_EQ(seenFiles, sortedPaths(files));
+    EXPECT_EQ(seenFolders, sortedPaths(folders));
 }
 
 TEST_F(ScanLog, AFileTwoMasksMatchIsReportedOnce) {

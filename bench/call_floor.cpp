@@ -1,0 +1,106 @@
+// The system calls a run cannot do without, and nothing else:
+//   call_floor DIR DAYS [bare]
+// walks DIR below held folder descriptors, reads each folder once, reads the
+// status of every *.log file (caseless) when listing it, and, for each one in
+// name order, reads its time again at the moment of decision and, if it is
+// older than DAYS days, looks at the entry once more (the read-only refusal)
+// and unlinks it. "bare" leaves out the second and third look, which is the
+// work find does. The difference between the two is the floor that those
+// looks cost, with no program around them.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool bare = false;
+time_t cutOff = 0;
+long deleted = 0;
+
+bool IsLog(const char* name) {
+    const size_t length = std::strlen(name);
+    return length >= 4 && strcasecmp(name + length - 4, ".log") == 0;
+}
+
+bool Status(int folder, const char* name, struct statx& st) {
+    return statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                 STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &st) == 0;
+}
+
+void Walk(int folder) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (dir == nullptr)
+        return;
+    struct Found {
+        std::string name;
+        time_t listedTime;
+    };
+    std::vector<Found> files;
+    std::vector<std::string> folders;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                folders.emplace_back(name);
+        } else if (entry->d_type == DT_REG && IsLog(name)) {
+            struct statx st;
+            if (Status(folder, name, st))
+                files.push_back({name, st.stx_mtime.tv_sec});
+        }
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end(),
+              [](const Found& a, const Found& b) { return a.name < b.name; });
+    for (const Found& file : files) {
+        const char* name = file.name.c_str();
+        if (bare) {
+            if (file.listedTime < cutOff && unlinkat(folder, name, 0) == 0)
+                ++deleted;
+            continue;
+        }
+        struct statx st;
+        if (!Status(folder, name, st) || st.stx_mtime.tv_sec >= cutOff)
+            continue;
+        struct stat look;
+        if (fstatat(folder, name, &look, AT_SYMLINK_NOFOLLOW) == 0 && (look.st_mode & S_IWUSR) &&
+            unlinkat(folder, name, 0) == 0)
+            ++deleted;
+    }
+    std::sort(folders.begin(), folders.end());
+    for (const std::string& name : folders) {
+        const int below =
+            openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (below >= 0) {
+            Walk(below);
+            close(below);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: call_floor DIR DAYS [bare]\n");
+        return 2;
+    }
+    bare = argc > 3 && std::strcmp(argv[3], "bare") == 0;
+    cutOff = time(nullptr) - std::atol(argv[2]) * 86400L;
+    const int start = open(argv[1], O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (start < 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    Walk(start);
+    std::printf("%ld deleted\n", deleted);
+    return 0;
+}
