@@ -91,6 +91,10 @@ UncarriedArgument FirstUncarriedArgument() {
 
 } // namespace posix
 
+// GetCommandLineA, as Windows answers it: the same line at every call, the
+// program's path first; here each argument in double quotes (the grammar
+// gives each back as it was handed over, save those that
+// LinuxGetUncarriedArgumentA names).
 LPSTR GetCommandLineA() {
     if (!CommandLineBuilt) {
         HandedOver = posix::ProcessArguments();

@@ -178,10 +178,14 @@ HANDLE FailSearch(DWORD code) {
 
 // FindFirstFileExA (and FindFirstFileA), as Windows answers it:
 //   no entry matches, in a folder that is there  -> ERROR_FILE_NOT_FOUND
-//   the folder part is missing, or is a file     -> ERROR_PATH_NOT_FOUND
-//   the pattern ends in a delimiter              -> ERROR_FILE_NOT_FOUND for a
-//                                                   folder, else ERROR_PATH_NOT_FOUND
+//   the folder part is missing                   -> ERROR_PATH_NOT_FOUND
+//   the folder part is a file                    -> ERROR_PATH_NOT_FOUND
+//                                                   (Wine: ERROR_INVALID_NAME)
+//   the pattern ends in a delimiter              -> ERROR_FILE_NOT_FOUND; here
+//                                                   ERROR_PATH_NOT_FOUND when
+//                                                   that folder is missing
 //   an empty pattern                             -> ERROR_PATH_NOT_FOUND
+//   a name longer than an entry may be           -> ERROR_FILENAME_EXCED_RANGE
 //   a read-only file                             -> listed, FILE_ATTRIBUTE_READONLY
 //   a name starting with '.' (not . or ..)       -> listed, FILE_ATTRIBUTE_HIDDEN
 //                                                   (Linux's hidden files)

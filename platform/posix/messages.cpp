@@ -197,6 +197,10 @@ BOOL TranslateMessage(const MSG* msg) {
     return TRUE;
 }
 
+// DispatchMessageA, as user32 answers it:
+//   WM_TIMER with a timer procedure    -> the procedure is called, 0
+//   a thread message (no window)       -> 0
+//   no live window                     -> 0, ERROR_INVALID_WINDOW_HANDLE
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
@@ -213,6 +217,9 @@ LRESULT DispatchMessageA(const MSG* msg) {
     return record->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+// PostMessageA, as user32 answers it:
+//   a null window                      -> a thread message, TRUE
+//   no live window                     -> FALSE, ERROR_INVALID_WINDOW_HANDLE
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window != nullptr && FindWindow(window) == nullptr)
         return static_cast<BOOL>(NoWindow());
@@ -220,6 +227,8 @@ BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+// SendMessageA, as user32 answers it: the window procedure's result, called
+// at once; no live window -> 0, ERROR_INVALID_WINDOW_HANDLE.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const WindowRecord* record = FindWindow(window);
     if (record == nullptr)
@@ -237,6 +246,14 @@ void PostQuitMessage(int exitCode) {
     queue.quitCode = exitCode;
 }
 
+// SetTimer, as user32 answers it:
+//   no live window                     -> 0, ERROR_INVALID_HANDLE
+//   an interval under 10 ms            -> raised to 10 ms (USER_TIMER_MINIMUM)
+//   a window timer                     -> nonzero; the same id again
+//                                         replaces the timer
+//   a thread timer (null window)       -> an id of the queue's choosing, unless
+//                                         `id` is a thread timer's, which is
+//                                         then replaced
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     Queue& queue = TheQueue();
     if (window != nullptr && FindWindow(window) == nullptr)
@@ -266,6 +283,9 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     return id;
 }
 
+// KillTimer, as user32 answers it:
+//   no live window                     -> FALSE, ERROR_INVALID_HANDLE
+//   no such timer (killed, or never set) -> FALSE, ERROR_INVALID_PARAMETER
 BOOL KillTimer(HWND window, UINT_PTR id) {
     if (window != nullptr && FindWindow(window) == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);
@@ -281,6 +301,9 @@ int GetSystemMetrics(int index) {
     return TheQueue().source->SystemMetric(index);
 }
 
+// UpdateWindow, as user32 answers it: the source repaints the window, TRUE;
+// no live window -> FALSE, ERROR_INVALID_WINDOW_HANDLE (Wine answers TRUE
+// for a destroyed or made-up one).
 BOOL UpdateWindow(HWND window) {
     if (FindWindow(window) == nullptr)
         return static_cast<BOOL>(NoWindow());
@@ -288,6 +311,14 @@ BOOL UpdateWindow(HWND window) {
     return TRUE;
 }
 
+// GetWindowLongPtrA and SetWindowLongPtrA, as user32 answers them:
+//   GWLP_USERDATA                      -> the value (Set: the one before), 0 at
+//                                         first; a success leaves the last error
+//                                         alone, so a 0 is told from a failure
+//                                         by clearing it first
+//   another index                      -> 0, ERROR_INVALID_INDEX (user32 knows
+//                                         more; a window record keeps only this)
+//   no live window                     -> 0, ERROR_INVALID_WINDOW_HANDLE
 LONG_PTR GetWindowLongPtrA(HWND window, int index) {
     const WindowRecord* record = FindWindow(window);
     if (record == nullptr)
