@@ -366,19 +366,22 @@ TEST(FindFile, EndsWithNoMoreFilesAndStaysEnded) {
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 
-// A handle that is no live search, on each call that takes one. Windows
-// refuses the two values that no search can have; the handles that once
-// were searches, or never were, follow below.
-TEST(FindFile, RefusesHandlesThatNoSearchCanHave) {
+// A handle that is no live search, on each call that takes one.
+void ExpectRefused(HANDLE handle) {
     WIN32_FIND_DATAA data = {};
-    for (HANDLE handle : {INVALID_HANDLE_VALUE, static_cast<HANDLE>(nullptr)}) {
-        SetLastError(0);
-        EXPECT_FALSE(FindNextFileA(handle, &data)) << handle;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
-        SetLastError(0);
-        EXPECT_FALSE(FindClose(handle)) << handle;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
-    }
+    SetLastError(0);
+    EXPECT_FALSE(FindNextFileA(handle, &data)) << handle;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
+    SetLastError(0);
+    EXPECT_FALSE(FindClose(handle)) << handle;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
+}
+
+// Windows refuses the two values that no search can have; the handles that
+// once were searches, or never were, follow below.
+TEST(FindFile, RefusesHandlesThatNoSearchCanHave) {
+    ExpectRefused(INVALID_HANDLE_VALUE);
+    ExpectRefused(nullptr);
 }
 
 // Closed, closed twice, or made up: refused, and never a way into freed
@@ -402,14 +405,8 @@ TEST(FindFile, RefusesClosedAndMadeUpHandles) {
     EXPECT_NE(later, closed) << "a closed search's handle was given out again";
 
     const HANDLE madeUp = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x12345678));
-    for (HANDLE handle : {closed, madeUp}) {
-        SetLastError(0);
-        EXPECT_FALSE(FindNextFileA(handle, &data)) << handle;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
-        SetLastError(0);
-        EXPECT_FALSE(FindClose(handle)) << handle;
-        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
-    }
+    ExpectRefused(closed);
+    ExpectRefused(madeUp);
     // The live search was not touched by any of it.
     EXPECT_TRUE(FindNextFileA(later, &data));
     EXPECT_TRUE(FindClose(later));
