@@ -83,6 +83,43 @@ TEST(CommandLine, IsBuiltFromTheArgumentsHandedOver) {
     EXPECT_EQ(posix::FirstUncarriedArgument().text, "say\"hi\"*.log");
 }
 
+// The subset's Linux extension, each case in a fresh process of this test
+// binary: it reads the arguments handed over once and keeps its answer.
+TEST(CommandLine, TellsTheFirstUncarriedArgumentThroughTheSubset) {
+    struct Case {
+        Arguments arguments;
+        int number;
+        std::string text;
+        std::string reasonStart;
+    };
+    const Case cases[] = {
+        {{"snipwood", "7", "/srv/", "*.log"}, 0, "", ""},
+        {{"snipwood", "7", "", "*.log"}, 2, "", "is empty"},
+        {{"snipwood", "7", "/srv/", "a\"b", ""}, 3, "a\"b", "holds a double quote"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                std::vector<char*> argv;
+                std::vector<std::string> copies = c.arguments;
+                for (std::string& argument : copies)
+                    argv.push_back(argument.data());
+                posix::SetCommandLineArguments(static_cast<int>(argv.size()), argv.data());
+                LPCSTR text = nullptr;
+                LPCSTR reason = nullptr;
+                const int number = LinuxGetUncarriedArgumentA(&text, &reason);
+                const bool fine = number == c.number && text == c.text &&
+                                  std::string(reason).rfind(c.reasonStart, 0) == 0 &&
+                                  (c.number != 0 || std::string(reason).empty()) &&
+                                  LinuxGetUncarriedArgumentA(nullptr, nullptr) == c.number;
+                std::exit(fine ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.number;
+    }
+}
+
 TEST(CommandLine, ReadsTheProcessArgumentsWhenNoneWereHandedOver) {
     // A fresh process of this test binary, where nothing was handed over yet.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
