@@ -12,6 +12,14 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
+// Arguments handed over, and the first of them that the line cannot carry.
+struct UncarriedCase {
+    Arguments arguments;
+    int number;
+    std::string text;
+    std::string reasonStart;
+};
+
 TEST(CommandLine, QuotesEachArgument) {
     struct Case {
         Arguments arguments;
@@ -36,12 +44,7 @@ TEST(CommandLine, QuotesEachArgument) {
 }
 
 TEST(CommandLine, TellsTheFirstArgumentTheLineCannotCarry) {
-    struct Case {
-        Arguments arguments;
-        int number;
-        std::string text;
-        std::string reasonStart;
-    };
+    using Case = UncarriedCase;
     const Case cases[] = {
         {{"snipwood", "7", "/srv/logs/", "trace*.log", "-MIN"}, 0, "", ""},
         {{"snipwood"}, 0, "", ""},
@@ -86,12 +89,7 @@ TEST(CommandLine, IsBuiltFromTheArgumentsHandedOver) {
 // The subset's Linux extension, each case in a fresh process of this test
 // binary: it reads the arguments handed over once and keeps its answer.
 TEST(CommandLine, TellsTheFirstUncarriedArgumentThroughTheSubset) {
-    struct Case {
-        Arguments arguments;
-        int number;
-        std::string text;
-        std::string reasonStart;
-    };
+    using Case = UncarriedCase;
     const Case cases[] = {
         {{"snipwood", "7", "/srv/", "*.log"}, 0, "", ""},
         {{"snipwood", "7", "", "*.log"}, 2, "", "is empty"},
