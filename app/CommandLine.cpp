@@ -3,10 +3,6 @@
 
 #include "win32.h"
 
-#ifndef _WIN32
-#include "posix/posix_host.h"
-#endif
-
 namespace {
 
 bool IsSeparator(unsigned char c) {
@@ -69,11 +65,13 @@ std::string UncarriedArgumentNote() {
 #else
     if (UseTestLine)
         return std::string();
-    const posix::UncarriedArgument uncarried = posix::FirstUncarriedArgument();
-    if (uncarried.number == 0)
+    LPCSTR text = nullptr;
+    LPCSTR reason = nullptr;
+    const int number = LinuxGetUncarriedArgumentA(&text, &reason);
+    if (number == 0)
         return std::string();
-    return "snipwood: nothing was run: argument " + std::to_string(uncarried.number) + " (" +
-           uncarried.text + ") " + uncarried.reason + ".";
+    return "snipwood: nothing was run: argument " + std::to_string(number) + " (" + text + ") " +
+           reason + ".";
 #endif
 }
 

@@ -15,8 +15,8 @@ std::vector<std::string> CommandLineArguments();
 
 // Why the arguments cannot be read as they were handed to the process, or ""
 // when they can. Only Linux hands arguments over one by one, and some of
-// them no command line can carry (see posix_host.h); a test line is always
-// read as it is.
+// them no command line can carry (see LinuxGetUncarriedArgumentA in
+// win32.h); a test line is always read as it is.
 std::string UncarriedArgumentNote();
 
 // Where the arguments come from: GetCommandLineA, unless a test put in a

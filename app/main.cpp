@@ -1,23 +1,14 @@
 // The program's main block: start the modules, make the one window, run the
-// message loop, and end with exit code 0 whatever happened.
+// message loop, and end with exit code 0 whatever happened. The program
+// reads its arguments through GetCommandLineA, as a Windows program does;
+// on Linux the platform's process entry has handed them over before this
+// runs and taken the requests to end.
 #include "MainForm.h"
 #include "Modules.h"
 #include "vcl/Forms.h"
+#include "win32.h"
 
-#ifndef _WIN32
-#include "posix/posix_host.h"
-#endif
-
-int main(int argc, char** argv) {
-#ifndef _WIN32
-    posix::SetCommandLineArguments(argc, argv);
-    // A stop request ends the run at its next file, with its report; a
-    // reader of the output that went away costs the output, not the run.
-    posix::HandleEndRequests();
-#else
-    (void)argc;
-    (void)argv;
-#endif
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     StartUpModules();
     vcl::Application->Initialize();
     vcl::Application->CreateForm(FormMain);

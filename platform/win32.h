@@ -82,6 +82,8 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
 #define ERROR_OPERATION_ABORTED 995
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_INVALID_INDEX 1413
 #define ERROR_CANT_RESOLVE_FILENAME 1921
 
 // File attributes.
@@ -128,6 +130,8 @@ typedef intptr_t (*FARPROC)();
 #define PM_REMOVE 0x0001
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define GWLP_USERDATA (-21)
+#define SW_SHOWDEFAULT 10
 
 struct FILETIME {
     DWORD dwLowDateTime;
@@ -187,6 +191,13 @@ typedef MSG* LPMSG;
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
+// The program's entry, on both systems: on Windows the C runtime calls it, on
+// Linux our process entry (platform/posix/win_main.cpp) does, once it has
+// handed the arguments to GetCommandLineA and taken the requests to end.
+// `instance` is null on Linux (the program's own module has no handle there:
+// GetModuleFileNameA takes null for it).
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
+
 // kernel32
 LPSTR GetCommandLineA();
 DWORD GetLastError();
@@ -216,6 +227,7 @@ UINT GetACP();
 HMODULE LoadLibraryA(LPCSTR fileName);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 
 // user32, over the platform layer's own message queue (one per process: the
 // program has a single thread).
@@ -230,5 +242,20 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND window, UINT_PTR id);
 int GetSystemMetrics(int index);
 BOOL UpdateWindow(HWND window);
+// Only GWLP_USERDATA, the one value a window keeps for its owner.
+LONG_PTR GetWindowLongPtrA(HWND window, int index);
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value);
+
+// An extension of the subset for Linux, with no Windows twin. Linux hands a
+// program its arguments one by one, and GetCommandLineA joins them into the
+// one line that a Windows program splits again; an argument that holds a
+// double quote, or one that is empty, cannot be carried by that line (the
+// quote is dropped; an empty argument vanishes and the arguments after it
+// move up). The number of the first such argument, counted from 1 after the
+// program's path, or 0 when every argument is carried; then `text` and
+// `reason` point to the argument and to why it is not carried (a phrase
+// such as "is empty, which the command line cannot carry: ..."), valid
+// until the process ends. Either pointer may be null.
+int LinuxGetUncarriedArgumentA(LPCSTR* text, LPCSTR* reason);
 
 #endif // _WIN32

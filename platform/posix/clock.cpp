@@ -15,6 +15,9 @@ void GetSystemTime(LPSYSTEMTIME time) {
     *time = posix::SystemTimeFromTicks(posix::TicksFromUnixTime(now.tv_sec, now.tv_nsec));
 }
 
+// FileTimeToSystemTime, as Windows answers it:
+//   a time at or past 2^63 ticks       -> FALSE, ERROR_INVALID_PARAMETER
+//   otherwise                          -> TRUE, the calendar time in UTC
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime) {
     if (fileTime == nullptr || systemTime == nullptr)
         return posix::Fail(ERROR_INVALID_PARAMETER);
@@ -35,6 +38,9 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(milliseconds); // wraps at 2^32 as on Windows
 }
 
+// Sleep, as Windows does it: 0 gives up the rest of the time slice, INFINITE
+// (or anything past INT_MAX here) waits for ever. Linux only: a request to
+// end cuts the sleep short.
 void Sleep(DWORD milliseconds) {
     if (milliseconds == 0) {
         sched_yield();

@@ -64,6 +64,9 @@ UINT CodePageForCharset(const std::string& charset) {
 
 } // namespace posix
 
+// GetACP, as Windows answers it: the ANSI code page, fixed for the process's
+// life (read once from the user's locale; 65001 for UTF-8, 20127 for plain
+// ASCII and for a character set that has no code page).
 UINT GetACP() {
     static const UINT codePage = [] {
         // Read the user's character set without leaving the process in the

@@ -3,8 +3,6 @@
 // and tells which argument no such line can carry.
 #include "command_line.h"
 
-#include "posix_host.h"
-
 #include <fstream>
 #include <iterator>
 
@@ -93,6 +91,10 @@ UncarriedArgument FirstUncarriedArgument() {
 
 } // namespace posix
 
+// GetCommandLineA, as Windows answers it: the same line at every call, the
+// program's path first; here each argument in double quotes (the grammar
+// gives each back as it was handed over, save those that
+// LinuxGetUncarriedArgumentA names).
 LPSTR GetCommandLineA() {
     if (!CommandLineBuilt) {
         HandedOver = posix::ProcessArguments();
@@ -100,4 +102,14 @@ LPSTR GetCommandLineA() {
         CommandLineBuilt = true;
     }
     return CommandLine.data();
+}
+
+int LinuxGetUncarriedArgumentA(LPCSTR* text, LPCSTR* reason) {
+    // Kept for the pointers handed out; the arguments never change.
+    static const posix::UncarriedArgument uncarried = posix::FirstUncarriedArgument();
+    if (text != nullptr)
+        *text = uncarried.text.c_str();
+    if (reason != nullptr)
+        *reason = uncarried.reason.c_str();
+    return uncarried.number;
 }

@@ -6,6 +6,11 @@
 #include <unistd.h>
 #include <vector>
 
+// GetCurrentDirectoryA, as Windows answers it:
+//   the path fits                      -> its length, without the null
+//   it does not fit, or no buffer      -> the size it needs, the null included;
+//                                         the buffer is left alone
+//   the folder is gone (Linux only)    -> 0, with the cause
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
     std::vector<char> path(4096);
     while (getcwd(path.data(), path.size()) == nullptr) {

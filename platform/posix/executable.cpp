@@ -1,5 +1,5 @@
 // The path of the running program, as the kernel knows it.
-#include "posix_host.h"
+#include "command_line.h"
 
 #include <unistd.h>
 #include <vector>

@@ -59,6 +59,19 @@ bool LookAt(const char* path, Place& place, struct stat& st) {
 
 } // namespace
 
+// DeleteFileA, as Windows answers it:
+//   a plain file                       -> TRUE
+//   a read-only file                   -> FALSE, ERROR_ACCESS_DENIED
+//   a folder                           -> FALSE, ERROR_ACCESS_DENIED
+//   a link to a file, or a broken one  -> TRUE; the link goes, never its target
+//   a link to a folder                 -> FALSE, ERROR_ACCESS_DENIED (a folder)
+//   a missing file                     -> FALSE, ERROR_FILE_NOT_FOUND
+//   a file in a missing folder         -> FALSE, ERROR_PATH_NOT_FOUND
+//   a name longer than an entry may be -> FALSE, ERROR_FILENAME_EXCED_RANGE
+//   an empty path                      -> FALSE, ERROR_PATH_NOT_FOUND
+//   a file in use                      -> Windows: FALSE, ERROR_SHARING_VIOLATION;
+//                                         Linux keeps no such lock: deleted
+//   after a request to end (Linux only) -> FALSE, ERROR_OPERATION_ABORTED
 BOOL DeleteFileA(LPCSTR path) {
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);
@@ -83,6 +96,19 @@ BOOL DeleteFileA(LPCSTR path) {
     return TRUE;
 }
 
+// RemoveDirectoryA, as Windows answers it:
+//   an empty folder, with or without a final delimiter -> TRUE
+//   a folder that is not empty         -> FALSE, ERROR_DIR_NOT_EMPTY
+//   a file                             -> FALSE, ERROR_DIRECTORY
+//   a read-only folder                 -> FALSE, ERROR_ACCESS_DENIED (Wine
+//                                         removes it)
+//   a missing folder                   -> FALSE, ERROR_FILE_NOT_FOUND
+//   a folder in a missing folder       -> FALSE, ERROR_PATH_NOT_FOUND
+//   a name longer than an entry may be -> FALSE, ERROR_FILENAME_EXCED_RANGE
+//   a link to a folder                 -> Windows removes the link itself;
+//                                         here FALSE, ERROR_DIRECTORY: a
+//                                         removal never goes through a link
+//   after a request to end (Linux only) -> FALSE, ERROR_OPERATION_ABORTED
 BOOL RemoveDirectoryA(LPCSTR path) {
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);

@@ -6,6 +6,7 @@
 #include "errors.h"
 #include "file_time.h"
 #include "folder_chain.h"
+#include "handle_table.h"
 #include "posix_host.h"
 #include "wildcard.h"
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -20,10 +22,7 @@
 
 namespace {
 
-constexpr uint32_t SearchMagic = 0x53574653; // marks a live search handle
-
 struct Search {
-    uint32_t magic = SearchMagic;
     DIR* dir = nullptr;
     std::string pattern;
     bool everyName = false;
@@ -35,7 +34,6 @@ struct Search {
     ~Search() {
         if (dir != nullptr)
             closedir(dir);
-        magic = 0;
     }
 };
 
@@ -167,11 +165,10 @@ bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
     return false;
 }
 
-Search* SearchOf(HANDLE handle) {
-    auto* search = static_cast<Search*>(handle);
-    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || search->magic != SearchMagic)
-        return nullptr;
-    return search;
+// The live searches; a handle is looked up here before its search is touched.
+posix::HandleTable<HANDLE, Search>& Searches() {
+    static posix::HandleTable<HANDLE, Search> searches(0x53000000);
+    return searches;
 }
 
 HANDLE FailSearch(DWORD code) {
@@ -181,6 +178,30 @@ HANDLE FailSearch(DWORD code) {
 
 } // namespace
 
+// FindFirstFileExA (and FindFirstFileA), as Windows answers it:
+//   no entry matches, in a folder that is there  -> ERROR_FILE_NOT_FOUND
+//   the folder part is missing                   -> ERROR_PATH_NOT_FOUND
+//   the folder part is a file                    -> ERROR_PATH_NOT_FOUND
+//                                                   (Wine: ERROR_INVALID_NAME)
+//   the pattern ends in a delimiter              -> ERROR_FILE_NOT_FOUND; here
+//                                                   ERROR_PATH_NOT_FOUND when
+//                                                   that folder is missing
+//   an empty pattern                             -> ERROR_PATH_NOT_FOUND
+//   a name longer than an entry may be           -> ERROR_FILENAME_EXCED_RANGE
+//   a read-only file                             -> listed, FILE_ATTRIBUTE_READONLY
+//   a name starting with '.' (not . or ..)       -> listed, FILE_ATTRIBUTE_HIDDEN
+//                                                   (Linux's hidden files)
+//   a link                                       -> listed as itself, with
+//       FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK in dwReserved0,
+//       and FILE_ATTRIBUTE_DIRECTORY when it leads to a folder; its own times
+//   a folder where another file system is mounted -> listed as a mount point
+//       (FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_MOUNT_POINT)
+//   a file in use                                -> listed like any other
+//   a fifo, socket or device                     -> not listed (Windows folders
+//                                                   hold none)
+//   a name that does not fit cFileName           -> not listed (a Windows name
+//                                                   is at most 255 characters)
+//   after a request to end (Linux only)          -> ERROR_OPERATION_ABORTED
 HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
                         LPVOID filter, DWORD flags) {
     (void)flags; // case sensitivity and fetch size: our matching is always caseless
@@ -224,10 +245,10 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
         if (!literalFound)
             return FailSearch(where.Held() ? posix::ErrorFromErrno(error)
                                            : posix::ErrorFromErrno(error, pattern));
-        return new Search(); // one entry, no directory stream
+        return Searches().Add(std::make_unique<Search>()); // one entry, no directory stream
     }
 
-    auto* search = new Search();
+    auto search = std::make_unique<Search>();
     search->pattern = name;
     search->everyName = posix::MatchesEveryName(name);
     search->directoriesOnly = op == FindExSearchLimitToDirectories;
@@ -241,26 +262,26 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
         if (search->dir == nullptr)
             close(fd);
     }
-    if (search->dir == nullptr && !literalFound) {
-        const int openError = errno;
-        delete search;
-        return FailSearch(posix::FolderErrorFromErrno(openError));
-    }
-    if (literalFound)
-        return search;
-    if (!ReadNext(*search, found)) {
-        delete search;
+    if (search->dir == nullptr && !literalFound)
+        return FailSearch(posix::FolderErrorFromErrno(errno));
+    if (!literalFound && !ReadNext(*search, found))
         return FailSearch(ERROR_FILE_NOT_FOUND);
-    }
-    return search;
+    return Searches().Add(std::move(search));
 }
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     return FindFirstFileExA(pattern, FindExInfoStandard, data, FindExSearchNameMatch, nullptr, 0);
 }
 
+// FindNextFileA, as Windows answers it:
+//   past the last entry, and every call after    -> FALSE, ERROR_NO_MORE_FILES
+//   INVALID_HANDLE_VALUE or null                 -> FALSE, ERROR_INVALID_HANDLE
+//   a closed or made-up handle                   -> FALSE, ERROR_INVALID_HANDLE
+//       (on Windows such a handle points at freed or foreign memory: no answer
+//       is promised there; here it is looked up in the table of live searches)
+//   after a request to end (Linux only)          -> FALSE, ERROR_OPERATION_ABORTED
 BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
-    Search* search = SearchOf(handle);
+    Search* search = Searches().Find(handle);
     if (search == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);
     if (data == nullptr)
@@ -272,10 +293,13 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
     return TRUE;
 }
 
+// FindClose, as Windows answers it:
+//   a live search                                -> TRUE; the handle is dead
+//   INVALID_HANDLE_VALUE or null                 -> FALSE, ERROR_INVALID_HANDLE
+//   closed already, or made up                   -> FALSE, ERROR_INVALID_HANDLE
+//       (Windows promises nothing there, as for FindNextFileA)
 BOOL FindClose(HANDLE handle) {
-    Search* search = SearchOf(handle);
-    if (search == nullptr)
+    if (Searches().Remove(handle) == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);
-    delete search;
     return TRUE;
 }

@@ -25,6 +25,8 @@ bool ParentFolderExists(const char* path) {
 
 } // namespace
 
+// GetLastError and SetLastError, as Windows has them: one code per thread,
+// left alone by a call that succeeds unless that call says otherwise.
 DWORD GetLastError() {
     return LastError;
 }

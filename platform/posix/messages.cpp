@@ -2,12 +2,18 @@
 // SetTimer timers and the window records that messages are delivered to,
 // with the retrieval order and timer behaviour of user32. Below it sits the
 // widgetset's MessageSource, which feeds toolkit events in as posted messages.
+// A window handle is a number from the table of live window records, never
+// given out twice; a call on a handle that is no live window fails as user32
+// fails it (ERROR_INVALID_WINDOW_HANDLE).
+#include "errors.h"
+#include "handle_table.h"
 #include "posix_host.h"
 
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <unordered_map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,7 +25,7 @@ constexpr UINT MinimumTimerInterval = 10;
 
 struct WindowRecord {
     WNDPROC proc = nullptr;
-    void* data = nullptr;
+    LONG_PTR userData = 0; // GWLP_USERDATA
 };
 
 struct Timer {
@@ -45,8 +51,7 @@ struct Queue {
     int quitCode = 0;
     std::vector<Timer> timers;
     UINT_PTR lastThreadTimerId = 0;
-    std::unordered_map<HWND, WindowRecord> windows;
-    uintptr_t lastWindow = 0;
+    posix::HandleTable<HWND, WindowRecord> windows{0x57000000};
     SleepingSource defaultSource;
     posix::MessageSource* source = &defaultSource;
 };
@@ -151,10 +156,14 @@ bool ThreadTimerIdInUse(UINT_PTR id) {
     return FindTimer(nullptr, id) != TheQueue().timers.end();
 }
 
-const WindowRecord* FindWindow(HWND window) {
-    const auto& windows = TheQueue().windows;
-    const auto it = windows.find(window);
-    return it == windows.end() ? nullptr : &it->second;
+WindowRecord* FindWindow(HWND window) {
+    return TheQueue().windows.Find(window);
+}
+
+// SetLastError(ERROR_INVALID_WINDOW_HANDLE); returns 0 (FALSE).
+LRESULT NoWindow() {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
 }
 
 } // namespace
@@ -188,28 +197,43 @@ BOOL TranslateMessage(const MSG* msg) {
     return TRUE;
 }
 
+// DispatchMessageA, as user32 answers it:
+//   WM_TIMER with a timer procedure    -> the procedure is called, 0
+//   a thread message (no window)       -> 0
+//   no live window                     -> 0, ERROR_INVALID_WINDOW_HANDLE
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
         proc(msg->hwnd, WM_TIMER, static_cast<UINT_PTR>(msg->wParam), msg->time);
         return 0;
     }
+    if (msg->hwnd == nullptr)
+        return 0; // a thread message: no window to go to
     const WindowRecord* record = FindWindow(msg->hwnd);
-    if (record == nullptr || record->proc == nullptr)
+    if (record == nullptr)
+        return NoWindow();
+    if (record->proc == nullptr)
         return 0;
     return record->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
+// PostMessageA, as user32 answers it:
+//   a null window                      -> a thread message, TRUE
+//   no live window                     -> FALSE, ERROR_INVALID_WINDOW_HANDLE
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (window != nullptr && FindWindow(window) == nullptr)
-        return FALSE;
+        return static_cast<BOOL>(NoWindow());
     TheQueue().posted.push_back(MakeMessage(window, message, wParam, lParam));
     return TRUE;
 }
 
+// SendMessageA, as user32 answers it: the window procedure's result, called
+// at once; no live window -> 0, ERROR_INVALID_WINDOW_HANDLE.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const WindowRecord* record = FindWindow(window);
-    if (record == nullptr || record->proc == nullptr)
+    if (record == nullptr)
+        return NoWindow();
+    if (record->proc == nullptr)
         return 0;
     // Copy: the procedure may destroy the record.
     const WNDPROC proc = record->proc;
@@ -222,10 +246,18 @@ void PostQuitMessage(int exitCode) {
     queue.quitCode = exitCode;
 }
 
+// SetTimer, as user32 answers it:
+//   no live window                     -> 0, ERROR_INVALID_HANDLE
+//   an interval under 10 ms            -> raised to 10 ms (USER_TIMER_MINIMUM)
+//   a window timer                     -> nonzero; the same id again
+//                                         replaces the timer
+//   a thread timer (null window)       -> an id of the queue's choosing, unless
+//                                         `id` is a thread timer's, which is
+//                                         then replaced
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     Queue& queue = TheQueue();
     if (window != nullptr && FindWindow(window) == nullptr)
-        return 0;
+        return posix::Fail(ERROR_INVALID_HANDLE);
     const UINT interval = std::max(elapse, MinimumTimerInterval);
     if (window == nullptr && (id == 0 || !ThreadTimerIdInUse(id))) {
         // A thread timer always gets an id of the queue's choosing, unless
@@ -251,11 +283,16 @@ UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     return id;
 }
 
+// KillTimer, as user32 answers it:
+//   no live window                     -> FALSE, ERROR_INVALID_HANDLE
+//   no such timer (killed, or never set) -> FALSE, ERROR_INVALID_PARAMETER
 BOOL KillTimer(HWND window, UINT_PTR id) {
+    if (window != nullptr && FindWindow(window) == nullptr)
+        return posix::Fail(ERROR_INVALID_HANDLE);
     auto& timers = TheQueue().timers;
     auto it = FindTimer(window, id);
     if (it == timers.end())
-        return FALSE;
+        return posix::Fail(ERROR_INVALID_PARAMETER);
     timers.erase(it);
     return TRUE;
 }
@@ -264,35 +301,58 @@ int GetSystemMetrics(int index) {
     return TheQueue().source->SystemMetric(index);
 }
 
+// UpdateWindow, as user32 answers it: the source repaints the window, TRUE;
+// no live window -> FALSE, ERROR_INVALID_WINDOW_HANDLE (Wine answers TRUE
+// for a destroyed or made-up one).
 BOOL UpdateWindow(HWND window) {
     if (FindWindow(window) == nullptr)
-        return FALSE;
+        return static_cast<BOOL>(NoWindow());
     TheQueue().source->Repaint(window);
     return TRUE;
+}
+
+// GetWindowLongPtrA and SetWindowLongPtrA, as user32 answers them:
+//   GWLP_USERDATA                      -> the value (Set: the one before), 0 at
+//                                         first; a success leaves the last error
+//                                         alone, so a 0 is told from a failure
+//                                         by clearing it first
+//   another index                      -> 0, ERROR_INVALID_INDEX (user32 knows
+//                                         more; a window record keeps only this)
+//   no live window                     -> 0, ERROR_INVALID_WINDOW_HANDLE
+LONG_PTR GetWindowLongPtrA(HWND window, int index) {
+    const WindowRecord* record = FindWindow(window);
+    if (record == nullptr)
+        return NoWindow();
+    if (index != GWLP_USERDATA)
+        return posix::Fail(ERROR_INVALID_INDEX);
+    return record->userData;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+    WindowRecord* record = FindWindow(window);
+    if (record == nullptr)
+        return NoWindow();
+    if (index != GWLP_USERDATA)
+        return posix::Fail(ERROR_INVALID_INDEX);
+    return std::exchange(record->userData, value);
 }
 
 namespace posix {
 
 HWND CreateWindowRecord(WNDPROC proc, void* data) {
-    Queue& queue = TheQueue();
-    // Handles are never reused, so a stale one can never reach a new window.
-    HWND window = reinterpret_cast<HWND>(++queue.lastWindow * 16 + 0x10000);
-    queue.windows[window] = WindowRecord{proc, data};
-    return window;
+    return TheQueue().windows.Add(
+        std::make_unique<WindowRecord>(WindowRecord{proc, reinterpret_cast<LONG_PTR>(data)}));
 }
 
-void DestroyWindowRecord(HWND window) {
+BOOL DestroyWindowRecord(HWND window) {
     Queue& queue = TheQueue();
-    queue.windows.erase(window);
+    if (queue.windows.Remove(window) == nullptr)
+        return static_cast<BOOL>(NoWindow());
     auto& timers = queue.timers;
     timers.erase(std::remove_if(timers.begin(), timers.end(),
                                 [&](const Timer& timer) { return timer.window == window; }),
                  timers.end());
-}
-
-void* WindowRecordData(HWND window) {
-    const WindowRecord* record = FindWindow(window);
-    return record == nullptr ? nullptr : record->data;
+    return TRUE;
 }
 
 void SetMessageSource(MessageSource* source) {

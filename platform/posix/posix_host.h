@@ -1,35 +1,15 @@
-// Linux-only entry points of our Win32 implementation that have no Win32 twin:
-// how main() hands over argv and learns of an argument the command line
-// cannot carry, how the process takes requests to end, how a widgetset gives
-// windows a message target, and how it feeds toolkit events into the message
-// queue.
+// What a Linux widgetset needs beneath the Win32 subset, with no Win32 twin:
+// how the process takes requests to end (which a toolkit's wait must heed),
+// how a widgetset gives its windows a message target, and how it feeds
+// toolkit events into the message queue. The program itself never includes
+// this: it reaches the platform through win32.h and the class library.
 #pragma once
 
 #ifndef _WIN32
 
 #include "../win32.h"
 
-#include <string>
-
 namespace posix {
-
-// GetCommandLineA is built from these, once, at start.
-void SetCommandLineArguments(int argc, char** argv);
-
-// The first argument handed over that the command line cannot carry: one
-// that holds a double quote (the grammar drops it) or one that is empty (the
-// grammar drops it and the arguments after it move up). `number` counts the
-// arguments after the program's path from 1; it is 0 when every argument is
-// carried, and `reason` then is empty.
-struct UncarriedArgument {
-    int number = 0;
-    std::string text;
-    std::string reason;
-};
-UncarriedArgument FirstUncarriedArgument();
-
-// The full path of the running executable ("" when it cannot be told).
-std::string ExecutablePath();
 
 // Takes SIGTERM, SIGINT and SIGHUP as requests to end, and ignores SIGPIPE,
 // so that output to a closed pipe fails as a write instead of ending the
@@ -47,10 +27,12 @@ int EndRequestDescriptor();
 void WaitUnlessEndRequested(int timeoutMs);
 
 // A window as far as the message queue is concerned: PostMessageA,
-// SendMessageA and DispatchMessageA call `proc` for it.
+// SendMessageA and DispatchMessageA call `proc` for it, and `data` is its
+// GWLP_USERDATA value (GetWindowLongPtrA). Its handle is never given out
+// again: once the record is destroyed, every call on the handle fails with
+// ERROR_INVALID_WINDOW_HANDLE, and so does a second destroy (FALSE).
 HWND CreateWindowRecord(WNDPROC proc, void* data);
-void DestroyWindowRecord(HWND window);
-void* WindowRecordData(HWND window);
+BOOL DestroyWindowRecord(HWND window);
 
 // What lies beneath the queue: the widgetset's toolkit. The queue asks it for
 // native events (which it turns into posted messages), for the screen size and

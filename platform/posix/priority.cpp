@@ -73,6 +73,13 @@ HANDLE GetCurrentProcess() {
     return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 }
 
+// GetPriorityClass and SetPriorityClass, as Windows answers them:
+//   a handle other than GetCurrentProcess()'s -> 0 / FALSE, ERROR_INVALID_HANDLE
+//       (the only process handle this layer knows is that pseudo-handle)
+//   an unknown class                   -> FALSE, ERROR_INVALID_PARAMETER
+//   a higher class than the process may take -> Windows lets any process take
+//       HIGH and gives REALTIME without the privilege as HIGH; Linux refuses a
+//       lower nice value without privilege: FALSE, ERROR_ACCESS_DENIED
 DWORD GetPriorityClass(HANDLE process) {
     if (!IsCurrentProcess(process)) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -30,6 +30,14 @@ int Result(int difference) {
 
 } // namespace
 
+// CompareStringA, as Windows answers it, apart from the order itself (byte
+// order here, the locale's word sort on Windows; the program needs only a
+// stable order and caseless equality):
+//   equal texts                        -> CSTR_EQUAL (caseless with
+//                                         NORM_IGNORECASE)
+//   a length of -1                     -> the text up to its null
+//   a length below -1, or a null text  -> 0, ERROR_INVALID_PARAMETER
+//   a text that is the start of the other -> it sorts first
 int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2, int length2) {
     (void)locale;
     if (length1 < -1 || length2 < -1 || text1 == nullptr || text2 == nullptr) {

@@ -4,10 +4,6 @@
 #include "HandlerGuard.h"
 #include "WidgetSet.h"
 
-#ifndef _WIN32
-#include "../posix/posix_host.h"
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -38,7 +34,6 @@ void CallGuarded(const std::function<void()>& call) {
 namespace {
 
 std::string ExecutableFileName() {
-#ifdef _WIN32
     // A path that does not fit (past MAX_PATH where long paths are allowed,
     // or of more bytes than characters in UTF-8) is cut to the buffer.
     // Windows then answers the buffer's length; Wine cuts at a whole UTF-8
@@ -54,9 +49,6 @@ std::string ExecutableFileName() {
         }
         buffer.resize(buffer.size() * 2);
     }
-#else
-    return posix::ExecutablePath();
-#endif
 }
 
 } // namespace

@@ -6,10 +6,6 @@
 #include "PropertyValues.h"
 #include "WidgetSet.h"
 
-#ifndef _WIN32
-#include "../posix/posix_host.h"
-#endif
-
 #include <algorithm>
 #include <utility>
 
@@ -161,19 +157,11 @@ bool TForm::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
 }
 
 LRESULT TForm::FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-#ifdef _WIN32
     auto* form = reinterpret_cast<TForm*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-#else
-    auto* form = static_cast<TForm*>(posix::WindowRecordData(window));
-#endif
     LRESULT result = 0;
     if (form != nullptr && form->HandleMessage(message, wParam, lParam, result))
         return result;
-#ifdef _WIN32
-    return DefWindowProcA(window, message, wParam, lParam);
-#else
     return 0;
-#endif
 }
 
 void TForm::DoCreate() {

@@ -209,7 +209,10 @@ class TForm : public TControl {
     // Messages for the form: WM_CLOSE closes, WM_COMMAND with BN_CLICKED and
     // lParam the Handle() of a control clicks it. Returns true if handled.
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
-    // A window procedure for window records whose data is a TForm*.
+    // The window procedure of a form whose window is only a message target
+    // (a window record of the platform layer): the form is the window's
+    // GWLP_USERDATA, and what it does not handle has no default to go to.
+    // The Win32 widgetset's windows are real and have a procedure of its own.
     static LRESULT FormWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     void DoCreate();

@@ -12,6 +12,14 @@ namespace {
 
 using Arguments = std::vector<std::string>;
 
+// Arguments handed over, and the first of them that the line cannot carry.
+struct UncarriedCase {
+    Arguments arguments;
+    int number;
+    std::string text;
+    std::string reasonStart;
+};
+
 TEST(CommandLine, QuotesEachArgument) {
     struct Case {
         Arguments arguments;
@@ -36,12 +44,7 @@ TEST(CommandLine, QuotesEachArgument) {
 }
 
 TEST(CommandLine, TellsTheFirstArgumentTheLineCannotCarry) {
-    struct Case {
-        Arguments arguments;
-        int number;
-        std::string text;
-        std::string reasonStart;
-    };
+    using Case = UncarriedCase;
     const Case cases[] = {
         {{"snipwood", "7", "/srv/logs/", "trace*.log", "-MIN"}, 0, "", ""},
         {{"snipwood"}, 0, "", ""},
@@ -81,6 +84,38 @@ TEST(CommandLine, IsBuiltFromTheArgumentsHandedOver) {
     // The line lost the quotes of argument 3: that is told.
     EXPECT_EQ(posix::FirstUncarriedArgument().number, 3);
     EXPECT_EQ(posix::FirstUncarriedArgument().text, "say\"hi\"*.log");
+}
+
+// The subset's Linux extension, each case in a fresh process of this test
+// binary: it reads the arguments handed over once and keeps its answer.
+TEST(CommandLine, TellsTheFirstUncarriedArgumentThroughTheSubset) {
+    using Case = UncarriedCase;
+    const Case cases[] = {
+        {{"snipwood", "7", "/srv/", "*.log"}, 0, "", ""},
+        {{"snipwood", "7", "", "*.log"}, 2, "", "is empty"},
+        {{"snipwood", "7", "/srv/", "a\"b", ""}, 3, "a\"b", "holds a double quote"},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case& c : cases) {
+        EXPECT_EXIT(
+            {
+                std::vector<char*> argv;
+                std::vector<std::string> copies = c.arguments;
+                for (std::string& argument : copies)
+                    argv.push_back(argument.data());
+                posix::SetCommandLineArguments(static_cast<int>(argv.size()), argv.data());
+                LPCSTR text = nullptr;
+                LPCSTR reason = nullptr;
+                const int number = LinuxGetUncarriedArgumentA(&text, &reason);
+                const bool fine = number == c.number && text == c.text &&
+                                  std::string(reason).rfind(c.reasonStart, 0) == 0 &&
+                                  (c.number != 0 || std::string(reason).empty()) &&
+                                  LinuxGetUncarriedArgumentA(nullptr, nullptr) == c.number;
+                std::exit(fine ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.number;
+    }
 }
 
 TEST(CommandLine, ReadsTheProcessArgumentsWhenNoneWereHandedOver) {

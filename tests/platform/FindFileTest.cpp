@@ -366,6 +366,55 @@ TEST(FindFile, EndsWithNoMoreFilesAndStaysEnded) {
     EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
 }
 
+// A handle that is no live search, on each call that takes one.
+void ExpectRefused(HANDLE handle) {
+    WIN32_FIND_DATAA data = {};
+    SetLastError(0);
+    EXPECT_FALSE(FindNextFileA(handle, &data)) << handle;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
+    SetLastError(0);
+    EXPECT_FALSE(FindClose(handle)) << handle;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << handle;
+}
+
+// Windows refuses the two values that no search can have; the handles that
+// once were searches, or never were, follow below.
+TEST(FindFile, RefusesHandlesThatNoSearchCanHave) {
+    ExpectRefused(INVALID_HANDLE_VALUE);
+    ExpectRefused(nullptr);
+}
+
+// Closed, closed twice, or made up: refused, and never a way into freed
+// memory (the sanitizer build reads every step of this). The handle of a
+// closed search is not given to a later one.
+TEST(FindFile, RefusesClosedAndMadeUpHandles) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a Windows find handle is the address of its search: once closed, or made "
+                    "up, it points at memory that Windows makes no promise about";
+#endif
+    TempTree tree;
+    tree.File("a.txt");
+    tree.File("b.txt");
+    WIN32_FIND_DATAA data = {};
+    const std::string pattern = tree.Folder() + "*.txt";
+    const HANDLE closed = FindFirstFileA(pattern.c_str(), &data);
+    ASSERT_NE(closed, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(FindClose(closed));
+    const HANDLE later = FindFirstFileA(pattern.c_str(), &data);
+    ASSERT_NE(later, INVALID_HANDLE_VALUE);
+    EXPECT_NE(later, closed) << "a closed search's handle was given out again";
+
+    const HANDLE madeUp = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x12345678));
+    ExpectRefused(closed);
+    ExpectRefused(madeUp);
+    // The live search was not touched by any of it.
+    EXPECT_TRUE(FindNextFileA(later, &data));
+    EXPECT_TRUE(FindClose(later));
+    SetLastError(0);
+    EXPECT_FALSE(FindClose(later)) << "closed twice";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(FindFile, ListsAFolderOfManyEntriesOnce) {
     TempTree tree;
     Names expected = {".", ".."};

@@ -166,7 +166,7 @@ TEST_F(MessageQueue, DispatchCallsTheWindowProcedure) {
     EXPECT_TRUE(TranslateMessage(&msg));
     EXPECT_EQ(DispatchMessageA(&msg), WM_USER + 4 + 1000);
     EXPECT_EQ(delivered, (std::vector<Delivered>{{window, WM_USER + 4, 9, 10}}));
-    EXPECT_EQ(posix::WindowRecordData(window), &data);
+    EXPECT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&data));
 }
 
 TEST_F(MessageQueue, SendCallsDirectlyAndUnknownWindowsGetNothing) {
@@ -184,7 +184,7 @@ TEST_F(MessageQueue, SendCallsDirectlyAndUnknownWindowsGetNothing) {
     stale.message = WM_USER;
     EXPECT_EQ(DispatchMessageA(&stale), 0);
     EXPECT_EQ(delivered.size(), 1u);
-    EXPECT_EQ(posix::WindowRecordData(gone), nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(gone, GWLP_USERDATA), 0);
 }
 
 TEST_F(MessageQueue, ThreadTimerFiresAndRearmsUntilKilled) {
