@@ -8,7 +8,7 @@
 #include "TempTree.h"
 #include "TreeScan.h"
 #include "vcl/WidgetSet.h"
-#include "vcl/fltk/FltkInspection.h"
+#include "FltkInspection.h"
 #include "vcl/fltk/FltkWidgetSet.h"
 
 #include <gtest/gtest.h>

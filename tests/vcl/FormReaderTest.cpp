@@ -33,11 +33,11 @@ class TGauge : public vcl::TComponent {
 class TTestForm : public vcl::TForm {
   public:
     explicit TTestForm(vcl::TComponent* owner) : vcl::TForm(owner) {
-        RegisterField("LabelTop", reinterpret_cast<vcl::TComponent**>(&LabelTop));
-        RegisterField("ButtonGo", reinterpret_cast<vcl::TComponent**>(&ButtonGo));
-        RegisterField("ListBoxLines", reinterpret_cast<vcl::TComponent**>(&ListBoxLines));
-        RegisterField("TimerTick", reinterpret_cast<vcl::TComponent**>(&TimerTick));
-        RegisterField("Gauge", reinterpret_cast<vcl::TComponent**>(&Gauge));
+        RegisterField("LabelTop", LabelTop);
+        RegisterField("ButtonGo", ButtonGo);
+        RegisterField("ListBoxLines", ListBoxLines);
+        RegisterField("TimerTick", TimerTick);
+        RegisterField("Gauge", Gauge);
         RegisterHandler("FormCreate", [this](vcl::TObject*) { log.push_back("create"); });
         RegisterHandler("FormShow", [this](vcl::TObject*) { log.push_back("show"); });
         RegisterHandler("GoClick", [this](vcl::TObject* sender) {

@@ -4,7 +4,7 @@
 // shows its lines exactly as given and can hold back its drawing.
 #pragma once
 
-#include "AccessText.h"
+#include "../Forms.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -13,11 +13,6 @@
 
 #include <string>
 #include <vector>
-
-namespace vcl {
-class TForm;
-class TControl;
-} // namespace vcl
 
 namespace vcl::fltk {
 

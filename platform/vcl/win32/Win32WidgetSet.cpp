@@ -32,16 +32,13 @@ COLORREF ToColorRef(TColor color) {
     return value & 0x00FFFFFFu;
 }
 
-// Bits of TFont::Style, in the class library's order.
-constexpr unsigned StyleBold = 1, StyleItalic = 2, StyleUnderline = 4, StyleStrikeOut = 8;
-
 LOGFONTA ToLogFont(const TFont& font) {
     LOGFONTA lf{};
     lf.lfHeight = font.Height;
-    lf.lfWeight = (font.Style & StyleBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (font.Style & StyleItalic) ? 1 : 0;
-    lf.lfUnderline = (font.Style & StyleUnderline) ? 1 : 0;
-    lf.lfStrikeOut = (font.Style & StyleStrikeOut) ? 1 : 0;
+    lf.lfWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = (font.Style & fsItalic) ? 1 : 0;
+    lf.lfUnderline = (font.Style & fsUnderline) ? 1 : 0;
+    lf.lfStrikeOut = (font.Style & fsStrikeOut) ? 1 : 0;
     lf.lfCharSet = static_cast<BYTE>(font.Charset);
     lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
     lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
@@ -56,8 +53,8 @@ TFont FromLogFont(const LOGFONTA& lf) {
     font.Name = lf.lfFaceName;
     font.Height = lf.lfHeight;
     font.Charset = lf.lfCharSet;
-    font.Style = (lf.lfWeight >= FW_BOLD ? StyleBold : 0) | (lf.lfItalic ? StyleItalic : 0) |
-                 (lf.lfUnderline ? StyleUnderline : 0) | (lf.lfStrikeOut ? StyleStrikeOut : 0);
+    font.Style = (lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
+                 (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0);
     return font;
 }
 
@@ -565,17 +562,12 @@ class Win32WidgetSet : public TWidgetSet {
     // The Z order of the children is their tab order; controls without
     // one follow in creation order.
     void StackInTabOrder(TForm* form) {
-        std::vector<TControl*> stacked;
+        std::vector<TControl*> made;
         for (TControl* control : form->Controls())
             if (control->Handle())
-                stacked.push_back(control);
-        std::stable_sort(stacked.begin(), stacked.end(), [](TControl* a, TControl* b) {
-            const int orderA = a->TabOrder() < 0 ? INT32_MAX : a->TabOrder();
-            const int orderB = b->TabOrder() < 0 ? INT32_MAX : b->TabOrder();
-            return orderA < orderB;
-        });
+                made.push_back(control);
         HWND after = HWND_TOP;
-        for (TControl* control : stacked) {
+        for (TControl* control : InTabOrder(std::move(made))) {
             SetWindowPos(AsWindow(control->Handle()), after, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
             after = AsWindow(control->Handle());

@@ -1,9 +1,8 @@
 // What the FLTK widgetset shows; see FltkInspection.h.
 #include "FltkInspection.h"
 
-#include "FltkControls.h"
-
-#include "../WidgetSet.h"
+#include "vcl/WidgetSet.h"
+#include "vcl/fltk/FltkControls.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
