@@ -7,6 +7,7 @@
 #include "../win32.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -298,8 +299,17 @@ class TApplication : public TComponent {
     void Initialize();
     // Creates a form owned by the application, stores it in `reference`
     // before its OnCreate runs; the first form created becomes the main form.
+    // A form that cannot be built (a faulty description) runs none of its
+    // handlers: its error goes to ShowException and the application ends.
     template <class T> void CreateForm(T*& reference) {
-        T* form = new T(this);
+        T* form = nullptr;
+        try {
+            form = new T(this);
+        } catch (const std::exception& error) {
+            ShowException(error);
+            Terminate();
+            return;
+        }
         reference = form;
         if (FMainForm == nullptr)
             FMainForm = form;
