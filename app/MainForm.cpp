@@ -328,7 +328,7 @@ void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
 }
 
 void TFormMain::KeepAlive() {
-    const uint32_t now = UtilsPlatform.TickCount();
+    const uint32_t now = SystemTickCount();
     if (static_cast<uint32_t>(now - FLastKeepAlive) > KeepAliveGap) {
         FLastKeepAlive = now;
         CheckMessageQueue();

@@ -33,9 +33,9 @@ constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
 constexpr int DEFAULT_CHARSET = 1;
 #endif
 
-// The bits of TFont::Style.
-enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+// TFont::Style: a set of these bits.
 using TFontStyles = unsigned;
+constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
 
 struct TFont {
     std::string Name = "MS Sans Serif";

@@ -31,7 +31,7 @@ constexpr std::pair<const char*, int> CharsetNames[] = {
     {"OEM_CHARSET", 255},
 };
 
-constexpr std::pair<const char*, TFontStyle> FontStyleNames[] = {
+constexpr std::pair<const char*, TFontStyles> FontStyleNames[] = {
     {"fsBold", fsBold},
     {"fsItalic", fsItalic},
     {"fsUnderline", fsUnderline},

@@ -258,7 +258,8 @@ void FltkWidgetSet::CreateControl(TControl* control) {
         button->callback(&FltkWidgetSet::ButtonCallback, control);
         widget = button;
     } else if (auto* box = dynamic_cast<TListBox*>(control)) {
-        auto* browser = new ListBrowser(control, left, top, width, height, box->ItemHeight());
+        auto* browser =
+            fltk::NewListBoxWidget(control, left, top, width, height, box->ItemHeight());
         for (int index = 0; index < box->Items()->Count(); ++index)
             browser->AddLine(box->Items()->Strings(index));
         browser->HoldBack(box->Items()->Updating());

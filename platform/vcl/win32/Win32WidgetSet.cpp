@@ -4,8 +4,10 @@
 // owns the forms, so minimizing the application hides them behind that entry.
 #include "Win32WidgetSet.h"
 
+#include "Win32Controls.h"
+#include "Win32Dialogs.h"
+
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -14,104 +16,16 @@ namespace vcl {
 
 namespace {
 
+using win32::AsWindow;
+using win32::FormStyle;
+using win32::ToColorRef;
+
 constexpr char FormClassName[] = "SnipwoodForm";
 constexpr char ApplicationClassName[] = "SnipwoodApplication";
 
 class Win32WidgetSet;
 // Window procedures have no other way back to the widgetset.
 Win32WidgetSet* Current = nullptr;
-
-HWND AsWindow(void* handle) {
-    return static_cast<HWND>(handle);
-}
-
-COLORREF ToColorRef(TColor color) {
-    const uint32_t value = static_cast<uint32_t>(color);
-    if ((value & 0xFF000000u) == 0xFF000000u)
-        return GetSysColor(static_cast<int>(value & 0xFF));
-    return value & 0x00FFFFFFu;
-}
-
-LOGFONTA ToLogFont(const TFont& font) {
-    LOGFONTA lf{};
-    lf.lfHeight = font.Height;
-    lf.lfWeight = (font.Style & fsBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = (font.Style & fsItalic) ? 1 : 0;
-    lf.lfUnderline = (font.Style & fsUnderline) ? 1 : 0;
-    lf.lfStrikeOut = (font.Style & fsStrikeOut) ? 1 : 0;
-    lf.lfCharSet = static_cast<BYTE>(font.Charset);
-    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
-    std::strncpy(lf.lfFaceName, font.Name.c_str(), LF_FACESIZE - 1);
-    return lf;
-}
-
-TFont FromLogFont(const LOGFONTA& lf) {
-    TFont font;
-    font.Name = lf.lfFaceName;
-    font.Height = lf.lfHeight;
-    font.Charset = lf.lfCharSet;
-    font.Style = (lf.lfWeight >= FW_BOLD ? fsBold : 0) | (lf.lfItalic ? fsItalic : 0) |
-                 (lf.lfUnderline ? fsUnderline : 0) | (lf.lfStrikeOut ? fsStrikeOut : 0);
-    return font;
-}
-
-struct FormStyle {
-    DWORD style;
-    DWORD exStyle;
-};
-
-FormStyle StyleOf(const TForm* form) {
-    const bool defaultPlace =
-        form->Position() == TPosition::poDefault || form->Position() == TPosition::poDefaultPosOnly;
-    // CW_USEDEFAULT only places overlapped windows; a pop-up would go to 0, 0.
-    // Children clipped: the form's background never covers a label that
-    // has already drawn its new caption.
-    DWORD style = (defaultPlace ? WS_OVERLAPPED : WS_POPUP) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-    DWORD exStyle = WS_EX_CONTROLPARENT;
-    const TBorderIcons icons = form->BorderIcons();
-    switch (form->BorderStyle()) {
-    case TBorderStyle::bsNone:
-        break;
-    case TBorderStyle::bsDialog:
-        style |= WS_CAPTION | DS_MODALFRAME;
-        exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
-        break;
-    case TBorderStyle::bsSingle:
-    case TBorderStyle::bsToolWindow:
-        style |= WS_CAPTION | WS_BORDER;
-        break;
-    case TBorderStyle::bsSizeable:
-    case TBorderStyle::bsSizeToolWin:
-        style |= WS_CAPTION | WS_THICKFRAME;
-        break;
-    }
-    if (form->BorderStyle() == TBorderStyle::bsToolWindow ||
-        form->BorderStyle() == TBorderStyle::bsSizeToolWin)
-        exStyle |= WS_EX_TOOLWINDOW;
-    if (form->BorderStyle() != TBorderStyle::bsNone && (icons & biSystemMenu)) {
-        style |= WS_SYSMENU;
-        // A dialog frame offers neither a minimize nor a maximize box.
-        if (form->BorderStyle() != TBorderStyle::bsDialog) {
-            if (icons & biMinimize)
-                style |= WS_MINIMIZEBOX;
-            if (icons & biMaximize)
-                style |= WS_MAXIMIZEBOX;
-        }
-    }
-    return {style, exStyle};
-}
-
-// The window size that gives the form its client size.
-SIZE OuterSize(const TForm* form, const FormStyle& fs) {
-    const int clientWidth = form->ClientWidth() > 0 ? form->ClientWidth() : form->Width();
-    const int clientHeight = form->ClientHeight() > 0 ? form->ClientHeight() : form->Height();
-    RECT rect{0, 0, clientWidth, clientHeight};
-    AdjustWindowRectEx(&rect, fs.style, FALSE, fs.exStyle);
-    return {rect.right - rect.left, rect.bottom - rect.top};
-}
 
 // Whether the program was asked to start with its window minimized (as
 // "start /min" or a shortcut set to run minimized do).
@@ -206,8 +120,8 @@ class Win32WidgetSet : public TWidgetSet {
         // The widgetset may have come before the application object.
         if (Application && Application->Title() != FTitle)
             SetTitle(Application->Title());
-        const FormStyle fs = StyleOf(form);
-        const SIZE size = OuterSize(form, fs);
+        const FormStyle fs = win32::StyleOf(form);
+        const SIZE size = win32::OuterSize(form, fs);
         int x = form->Left(), y = form->Top();
         if (form->Position() == TPosition::poDefault ||
             form->Position() == TPosition::poDefaultPosOnly)
@@ -227,45 +141,15 @@ class Win32WidgetSet : public TWidgetSet {
         TForm* form = control->ParentForm();
         if (!form || !form->Handle())
             return;
-        const char* className = nullptr;
-        DWORD style = WS_CHILD;
-        DWORD exStyle = 0;
-        if (dynamic_cast<TLabel*>(control)) {
-            className = "STATIC";
-            // No SS_NOPREFIX: an ampersand marks the access key, as labels do.
-            style |= SS_LEFT;
-        } else if (dynamic_cast<TButton*>(control)) {
-            className = "BUTTON";
-            style |= BS_PUSHBUTTON | WS_TABSTOP;
-        } else if (dynamic_cast<TListBox*>(control)) {
-            className = "LISTBOX";
-            style |= WS_VSCROLL | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY | LBS_HASSTRINGS | WS_TABSTOP;
-            exStyle |= WS_EX_CLIENTEDGE;
-        } else {
-            return;
-        }
-        if (control->Visible())
-            style |= WS_VISIBLE;
-        if (!control->Enabled())
-            style |= WS_DISABLED;
         const auto& controls = form->Controls();
         const auto position = std::find(controls.begin(), controls.end(), control);
         const auto id = static_cast<UINT_PTR>(position - controls.begin() + 1);
-        HWND window = CreateWindowExA(exStyle, className, control->Caption().c_str(), style,
-                                      control->Left(), control->Top(), control->Width(),
-                                      control->Height(), AsWindow(form->Handle()),
-                                      reinterpret_cast<HMENU>(id), FInstance, nullptr);
+        HWND window = win32::CreateControlWindow(control, AsWindow(form->Handle()), id, FInstance);
         if (!window)
             return;
         control->SetHandle(window);
-        if (auto* box = dynamic_cast<TListBox*>(control)) {
-            SendMessageA(window, LB_SETITEMHEIGHT, 0, MAKELPARAM(box->ItemHeight(), 0));
-            for (int i = 0; i < box->Items()->Count(); ++i)
-                SendMessageA(window, LB_ADDSTRING, 0,
-                             reinterpret_cast<LPARAM>(box->Items()->Strings(i).c_str()));
-        }
         ApplyFont(control);
-        StackInTabOrder(form);
+        win32::StackInTabOrder(form);
     }
 
     void DestroyControl(TControl* control) override {
@@ -423,18 +307,18 @@ class Win32WidgetSet : public TWidgetSet {
     TFont DesktopFont() override {
         LOGFONTA lf{};
         if (SystemParametersInfoA(SPI_GETICONTITLELOGFONT, sizeof lf, &lf, 0))
-            return FromLogFont(lf);
+            return win32::FromLogFont(lf);
         if (GetObjectA(GetStockObject(SYSTEM_FONT), sizeof lf, &lf))
-            return FromLogFont(lf);
+            return win32::FromLogFont(lf);
         return TFont{};
     }
 
     void MessageBox(const std::string& caption, const std::string& text) override {
-        ShowBox(caption, text, MB_OK);
+        win32::ShowModalBox(caption, text, win32::BoxIcon::Plain);
     }
 
     void ErrorBox(const std::string& caption, const std::string& text) override {
-        ShowBox(caption, text, MB_OK | MB_ICONERROR);
+        win32::ShowModalBox(caption, text, win32::BoxIcon::Error);
     }
 
     // Messages of the application window that concern the forms.
@@ -505,23 +389,12 @@ class Win32WidgetSet : public TWidgetSet {
         }
     }
 
-    void ShowBox(const std::string& caption, const std::string& text, UINT flags) {
-        HWND owner = nullptr;
-        if (Application && Application->MainForm())
-            if (HWND main = AsWindow(Application->MainForm()->Handle()))
-                if (IsWindowVisible(main))
-                    owner = main;
-        if (!owner)
-            flags |= MB_TASKMODAL;
-        ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
-    }
-
     HFONT FontHandle(const TFont& font) {
         const auto key = std::make_tuple(font.Name, font.Height, font.Charset, font.Style);
         auto found = FFonts.find(key);
         if (found != FFonts.end())
             return found->second;
-        const LOGFONTA lf = ToLogFont(font);
+        const LOGFONTA lf = win32::ToLogFont(font);
         HFONT handle = CreateFontIndirectA(&lf);
         if (!handle)
             handle = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
@@ -544,34 +417,15 @@ class Win32WidgetSet : public TWidgetSet {
         HWND window = AsWindow(label->Handle());
         if (!window || label->Caption().empty())
             return;
-        HDC dc = GetDC(window);
-        HGDIOBJ old = SelectObject(dc, FontHandle(label->Font()));
-        RECT rect{0, 0, 0, 0};
-        DrawTextA(dc, label->Caption().c_str(), -1, &rect, DT_CALCRECT | DT_EXPANDTABS | DT_LEFT);
-        SelectObject(dc, old);
-        ReleaseDC(window, dc);
-        const int width = rect.right - rect.left;
-        const int height = rect.bottom - rect.top;
+        const SIZE extent =
+            win32::CaptionExtent(window, FontHandle(label->Font()), label->Caption());
+        const int width = extent.cx;
+        const int height = extent.cy;
         SetWindowPos(window, nullptr, 0, 0, width, height,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         FSyncing = true;
         label->SetBounds(label->Left(), label->Top(), width, height);
         FSyncing = false;
-    }
-
-    // The Z order of the children is their tab order; controls without
-    // one follow in creation order.
-    void StackInTabOrder(TForm* form) {
-        std::vector<TControl*> made;
-        for (TControl* control : form->Controls())
-            if (control->Handle())
-                made.push_back(control);
-        HWND after = HWND_TOP;
-        for (TControl* control : InTabOrder(std::move(made))) {
-            SetWindowPos(AsWindow(control->Handle()), after, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-            after = AsWindow(control->Handle());
-        }
     }
 
     void Place(TForm* form) {
