@@ -9,8 +9,12 @@ bool IsSeparator(unsigned char c) {
     return c >= 1 && c <= 32;
 }
 
-bool UseTestLine = false;
-std::string TestLine;
+#ifndef _WIN32
+// A test program may read a line of its own instead.
+bool ReadsTheProcessLine() {
+    return ProcessCommandLine() == GetCommandLineA();
+}
+#endif
 
 } // namespace
 
@@ -52,7 +56,7 @@ std::vector<std::string> SplitCommandLine(const std::string& line) {
 }
 
 std::vector<std::string> CommandLineArguments() {
-    const char* line = UseTestLine ? TestLine.c_str() : GetCommandLineA();
+    const char* line = ProcessCommandLine();
     std::vector<std::string> tokens = SplitCommandLine(line != nullptr ? line : "");
     if (!tokens.empty())
         tokens.erase(tokens.begin());
@@ -63,7 +67,7 @@ std::string UncarriedArgumentNote() {
 #ifdef _WIN32
     return std::string();
 #else
-    if (UseTestLine)
+    if (!ReadsTheProcessLine())
         return std::string();
     LPCSTR text = nullptr;
     LPCSTR reason = nullptr;
@@ -73,9 +77,4 @@ std::string UncarriedArgumentNote() {
     return "snipwood: nothing was run: argument " + std::to_string(number) + " (" + text + ") " +
            reason + ".";
 #endif
-}
-
-void SetCommandLineForTests(const char* line) {
-    UseTestLine = line != nullptr;
-    TestLine = line != nullptr ? line : "";
 }

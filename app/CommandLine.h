@@ -16,9 +16,10 @@ std::vector<std::string> CommandLineArguments();
 // Why the arguments cannot be read as they were handed to the process, or ""
 // when they can. Only Linux hands arguments over one by one, and some of
 // them no command line can carry (see LinuxGetUncarriedArgumentA in
-// win32.h); a test line is always read as it is.
+// win32.h); a line that is not the process's own is always read as it is.
 std::string UncarriedArgumentNote();
 
-// Where the arguments come from: GetCommandLineA, unless a test put in a
-// line of its own (nullptr goes back to the process's line).
-void SetCommandLineForTests(const char* line);
+// The process's command line, GetCommandLineA. It is defined in
+// ProcessCommandLine.cpp, alone in that file so that a test program can link
+// its own definition in its place (see tests/seams/Seams.h).
+const char* ProcessCommandLine();

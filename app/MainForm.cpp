@@ -84,15 +84,15 @@ std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t nu
 const std::string HelpText = BuildHelpText();
 
 TFormMain::TFormMain(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
-    RegisterField("ButtonClose", reinterpret_cast<vcl::TComponent**>(&ButtonClose));
-    RegisterField("ListBoxFileList", reinterpret_cast<vcl::TComponent**>(&ListBoxFileList));
-    RegisterField("LabelFileList", reinterpret_cast<vcl::TComponent**>(&LabelFileList));
-    RegisterField("ButtonRun", reinterpret_cast<vcl::TComponent**>(&ButtonRun));
-    RegisterField("TimerRun", reinterpret_cast<vcl::TComponent**>(&TimerRun));
-    RegisterField("TreeScanner", reinterpret_cast<vcl::TComponent**>(&TreeScanner));
-    RegisterField("LabelFolder", reinterpret_cast<vcl::TComponent**>(&LabelFolder));
-    RegisterField("LabelDays", reinterpret_cast<vcl::TComponent**>(&LabelDays));
-    RegisterField("LabelReport", reinterpret_cast<vcl::TComponent**>(&LabelReport));
+    RegisterField("ButtonClose", ButtonClose);
+    RegisterField("ListBoxFileList", ListBoxFileList);
+    RegisterField("LabelFileList", LabelFileList);
+    RegisterField("ButtonRun", ButtonRun);
+    RegisterField("TimerRun", TimerRun);
+    RegisterField("TreeScanner", TreeScanner);
+    RegisterField("LabelFolder", LabelFolder);
+    RegisterField("LabelDays", LabelDays);
+    RegisterField("LabelReport", LabelReport);
 
     auto bind = [this](void (TFormMain::*handler)(vcl::TObject*)) {
         return [this, handler](vcl::TObject* sender) { (this->*handler)(sender); };
@@ -328,7 +328,7 @@ void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
 }
 
 void TFormMain::KeepAlive() {
-    const uint32_t now = UtilsPlatform.TickCount();
+    const uint32_t now = SystemTickCount();
     if (static_cast<uint32_t>(now - FLastKeepAlive) > KeepAliveGap) {
         FLastKeepAlive = now;
         CheckMessageQueue();

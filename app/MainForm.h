@@ -36,7 +36,9 @@ class TFormMain : public vcl::TForm {
     void TreeScannerDirectoryError(vcl::TObject* Sender);
 
   private:
-    friend struct TFormMainInspector; // tests read the run settings
+    // The tests read the run settings through their inspector (see
+    // tests/seams/Seams.h); the program has no code of it.
+    friend struct TFormMainInspector;
 
     void KeepAlive();
     // Counts a deleted file (or, in a preview, one that would go) and lists it.

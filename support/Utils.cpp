@@ -9,10 +9,6 @@
 
 namespace {
 
-const TUtilsPlatform TheDefaultPlatform = {
-    ::GetTickCount, ::PeekMessageA, ::LoadLibraryA, ::GetProcAddress, ::FreeLibrary,
-};
-
 bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
@@ -34,11 +30,6 @@ DWORD LastQueueTick = 0;
 HMODULE DwmLibrary = nullptr;
 TDwmEnableComposition DwmEnableCompositionProc = nullptr;
 TDwmIsCompositionEnabled DwmIsCompositionEnabledProc = nullptr;
-TUtilsPlatform UtilsPlatform = TheDefaultPlatform;
-
-const TUtilsPlatform& DefaultUtilsPlatform() {
-    return TheDefaultPlatform;
-}
 
 TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time) {
     const int year = time.wYear, month = time.wMonth, day = time.wDay;
@@ -102,26 +93,26 @@ bool EndsWith(const std::string& substring, const std::string& text) {
 }
 
 void CheckMessageQueue() {
-    if (UtilsPlatform.TickCount() == LastQueueTick)
+    if (SystemTickCount() == LastQueueTick)
         return;
     MSG scratch;
-    UtilsPlatform.PeekMessage(&scratch, nullptr, 0, 0, PM_NOREMOVE);
-    LastQueueTick = UtilsPlatform.TickCount();
+    SystemPeekMessage(&scratch, nullptr, 0, 0, PM_NOREMOVE);
+    LastQueueTick = SystemTickCount();
 }
 
 void UtilsStartUp() {
-    DwmLibrary = UtilsPlatform.LoadLibrary("DWMAPI.dll");
+    DwmLibrary = SystemLoadLibrary("DWMAPI.dll");
     if (DwmLibrary != nullptr) {
         DwmEnableCompositionProc = EntryAs<TDwmEnableComposition>(
-            UtilsPlatform.GetProcAddress(DwmLibrary, "DwmEnableComposition"));
+            SystemGetProcAddress(DwmLibrary, "DwmEnableComposition"));
         DwmIsCompositionEnabledProc = EntryAs<TDwmIsCompositionEnabled>(
-            UtilsPlatform.GetProcAddress(DwmLibrary, "DwmIsCompositionEnabled"));
+            SystemGetProcAddress(DwmLibrary, "DwmIsCompositionEnabled"));
     }
 }
 
 void UtilsShutDown() {
     if (DwmLibrary != nullptr)
-        UtilsPlatform.FreeLibrary(DwmLibrary);
+        SystemFreeLibrary(DwmLibrary);
     DwmLibrary = nullptr;
     DwmEnableCompositionProc = nullptr;
     DwmIsCompositionEnabledProc = nullptr;

@@ -43,13 +43,11 @@ extern TDwmIsCompositionEnabled DwmIsCompositionEnabledProc;
 void UtilsStartUp();
 void UtilsShutDown();
 
-// The platform calls the routines above go through; tests put in their own.
-struct TUtilsPlatform {
-    DWORD(WINAPI* TickCount)();
-    BOOL(WINAPI* PeekMessage)(LPMSG, HWND, UINT, UINT, UINT);
-    HMODULE(WINAPI* LoadLibrary)(LPCSTR);
-    FARPROC(WINAPI* GetProcAddress)(HMODULE, LPCSTR);
-    BOOL(WINAPI* FreeLibrary)(HMODULE);
-};
-extern TUtilsPlatform UtilsPlatform;
-const TUtilsPlatform& DefaultUtilsPlatform();
+// The system calls the routines above make. They are defined in
+// UtilsSystemCalls.cpp, alone in that file so that a test program can link
+// its own definitions in their place (see tests/seams/Seams.h).
+DWORD SystemTickCount();
+BOOL SystemPeekMessage(LPMSG msg, HWND window, UINT first, UINT last, UINT remove);
+HMODULE SystemLoadLibrary(LPCSTR name);
+FARPROC SystemGetProcAddress(HMODULE module, LPCSTR name);
+BOOL SystemFreeLibrary(HMODULE module);

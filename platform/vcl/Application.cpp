@@ -1,35 +1,11 @@
-// The application object with its message loop, the screen, the two globals
-// of the library, the component class registry and the handler guard.
+// The application object: its title, its message loop and its boxes.
 #include "Forms.h"
 #include "HandlerGuard.h"
 #include "WidgetSet.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <map>
 
 namespace vcl {
-
-TApplication* Application = nullptr;
-TScreen* Screen = nullptr;
-
-void CallGuarded(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& error) {
-        if (Application != nullptr)
-            Application->ShowException(error);
-        else
-            std::fprintf(stderr, "%s\n", error.what());
-    } catch (...) {
-        const Exception unknown("An unknown error occurred");
-        if (Application != nullptr)
-            Application->ShowException(unknown);
-        else
-            std::fprintf(stderr, "%s\n", unknown.what());
-    }
-}
 
 namespace {
 
@@ -64,7 +40,7 @@ std::string TitleFromExecutable(const std::string& path) {
     if (dot != std::string::npos)
         name.resize(dot);
     for (std::size_t index = 1; index < name.size(); ++index)
-        name[index] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[index])));
+        name[index] = AsciiLowerCase(name[index]);
     return name;
 }
 
@@ -153,61 +129,6 @@ void TApplication::ErrorLine(const std::string& line) {
         WidgetSet()->ErrorLine(line);
     else
         std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {}
-
-void TScreen::SetCursor(TCursor cursor) {
-    FCursor = cursor;
-    if (WidgetSet() != nullptr)
-        WidgetSet()->SetCursor(cursor);
-}
-
-int TScreen::Width() const {
-    return GetSystemMetrics(SM_CXSCREEN);
-}
-
-int TScreen::Height() const {
-    return GetSystemMetrics(SM_CYSCREEN);
-}
-
-namespace {
-
-struct CaselessLess {
-    bool operator()(const std::string& a, const std::string& b) const {
-        const std::size_t n = std::min(a.size(), b.size());
-        for (std::size_t i = 0; i < n; ++i) {
-            const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-            const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-            if (ca != cb)
-                return ca < cb;
-        }
-        return a.size() < b.size();
-    }
-};
-
-// Made on first use, with the library's own classes already in, so that no
-// static initialiser order matters.
-std::map<std::string, TComponentFactory, CaselessLess>& ComponentClasses() {
-    static std::map<std::string, TComponentFactory, CaselessLess> classes = {
-        {"TLabel", [](TComponent* owner) -> TComponent* { return new TLabel(owner); }},
-        {"TButton", [](TComponent* owner) -> TComponent* { return new TButton(owner); }},
-        {"TListBox", [](TComponent* owner) -> TComponent* { return new TListBox(owner); }},
-        {"TTimer", [](TComponent* owner) -> TComponent* { return new TTimer(owner); }},
-    };
-    return classes;
-}
-
-} // namespace
-
-void RegisterComponentClass(const std::string& className, TComponentFactory factory) {
-    ComponentClasses()[className] = factory;
-}
-
-TComponentFactory FindComponentClass(const std::string& className) {
-    const auto& classes = ComponentClasses();
-    const auto it = classes.find(className);
-    return it == classes.end() ? nullptr : it->second;
 }
 
 } // namespace vcl

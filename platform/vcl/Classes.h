@@ -1,11 +1,11 @@
 // The non-visual base of the class library: objects, events, components with
-// ownership, exceptions, the string list with its comma text, and the
-// whole-number conversion.
+// ownership, and the string list with its comma text.
 #pragma once
+
+#include "SysUtils.h"
 
 #include <cstdint>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,23 +21,6 @@ class TObject {
 
 // A handler bound to an object, called with the sender.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
-
-class Exception : public std::runtime_error {
-  public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
-    std::string Message() const { return what(); }
-};
-
-class EConvertError : public Exception {
-  public:
-    using Exception::Exception;
-};
-
-// Raised by a list that cannot take another line ("Unable to insert a line").
-class EOutOfResources : public Exception {
-  public:
-    using Exception::Exception;
-};
 
 // What a form description gives a property: a number, a text, an identifier
 // (an enumeration value, or a handler's name for an event) or a set.
@@ -156,17 +139,5 @@ class TStringList : public TObject {
 // tie break set or not: <0, 0, >0. For lists kept outside a TStringList.
 int CompareListTexts(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
                      bool caseTieBreak);
-
-// Whole-number conversion: leading blanks (code 32) skipped, optional sign
-// and decimal digits, or a hexadecimal prefix ($, x, X, 0x, 0X) and up to 8
-// significant hexadecimal digits read as 32-bit two's complement; nothing
-// may follow. Failure raises EConvertError.
-int32_t StrToInt(const std::string& text);
-
-// Plain decimal.
-std::string IntToStr(int64_t value);
-
-// Only the ASCII letters change.
-std::string UpperCase(const std::string& text);
 
 } // namespace vcl

@@ -17,10 +17,14 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
-    if (FHandle != nullptr && WidgetSet() != nullptr)
-        WidgetSet()->DestroyControl(this);
+    if (TWidgetSet* widgetSet = HandleWidgetSet())
+        widgetSet->DestroyControl(this);
     FHandle = nullptr;
     SetParentForm(nullptr);
+}
+
+TWidgetSet* TControl::HandleWidgetSet() const {
+    return FHandle != nullptr ? WidgetSet() : nullptr;
 }
 
 void TControl::SetParentForm(TForm* form) {
@@ -40,30 +44,30 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     FTop = top;
     FWidth = width;
     FHeight = height;
-    if (FHandle != nullptr && WidgetSet() != nullptr)
-        WidgetSet()->BoundsChanged(this);
+    if (TWidgetSet* widgetSet = HandleWidgetSet())
+        widgetSet->BoundsChanged(this);
 }
 
 void TControl::SetCaption(const std::string& caption) {
     if (caption == FCaption)
         return;
     FCaption = caption;
-    if (FHandle != nullptr && WidgetSet() != nullptr)
-        WidgetSet()->CaptionChanged(this);
+    if (TWidgetSet* widgetSet = HandleWidgetSet())
+        widgetSet->CaptionChanged(this);
 }
 
 void TControl::SetEnabled(bool enabled) {
     if (enabled == FEnabled)
         return;
     FEnabled = enabled;
-    if (FHandle != nullptr && WidgetSet() != nullptr)
-        WidgetSet()->EnabledChanged(this);
+    if (TWidgetSet* widgetSet = HandleWidgetSet())
+        widgetSet->EnabledChanged(this);
 }
 
 void TControl::SetFont(const TFont& font) {
     FFont = font;
-    if (FHandle != nullptr && WidgetSet() != nullptr)
-        WidgetSet()->FontChanged(this);
+    if (TWidgetSet* widgetSet = HandleWidgetSet())
+        widgetSet->FontChanged(this);
 }
 
 void TControl::Click() {
@@ -131,21 +135,7 @@ TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) {
 }
 
 std::string TLabel::ShownCaption() const {
-    const std::string& caption = Caption();
-    std::string shown;
-    shown.reserve(caption.size());
-    for (std::size_t index = 0; index < caption.size(); ++index) {
-        if (caption[index] == '&') {
-            // "&&" stands for one ampersand; a single one only marks the next letter.
-            if (index + 1 < caption.size() && caption[index + 1] == '&') {
-                shown += '&';
-                ++index;
-            }
-            continue;
-        }
-        shown += caption[index];
-    }
-    return shown;
+    return ParseAccessText(Caption()).text;
 }
 
 bool TLabel::SetProperty(const std::string& name, const TPropertyValue& value) {

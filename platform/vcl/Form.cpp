@@ -1,12 +1,15 @@
-// The form: its settings, its controls, showing and closing, and what it does
-// with the messages its window receives. Reading its description is in
-// FormReader.cpp.
+// The form: its settings, its fields and controls, showing and closing, and
+// what it does with the messages its window receives. Reading its
+// description is in FormReader.cpp.
+#include "FormReader.h"
 #include "Forms.h"
 #include "HandlerGuard.h"
 #include "PropertyValues.h"
 #include "WidgetSet.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <set>
 #include <utility>
 
 namespace vcl {
@@ -58,16 +61,18 @@ TForm::~TForm() {
     FDestroying = true;
     // The controls reach back to the form as they go, so they go first.
     DestroyComponents();
-    if ((Handle() != nullptr || FWindowHandle != nullptr) && WidgetSet() != nullptr)
-        WidgetSet()->DestroyForm(this);
+    // A widgetset may have made the message target alone.
+    if (TWidgetSet* widgetSet = FWindowHandle != nullptr ? WidgetSet() : HandleWidgetSet())
+        widgetSet->DestroyForm(this);
     SetHandle(nullptr);
     FWindowHandle = nullptr;
     if (Application != nullptr && Application->FMainForm == this)
         Application->FMainForm = nullptr;
 }
 
-void TForm::RegisterField(const std::string& name, TComponent** field) {
-    FFields.emplace_back(name, field);
+void TForm::AddField(const std::string& name, const std::type_info& fieldClass,
+                     std::function<bool(TComponent*)> bind) {
+    FFields.push_back({name, &fieldClass, std::move(bind)});
 }
 
 void TForm::RegisterHandler(const std::string& name, TNotifyEvent handler) {
@@ -81,11 +86,43 @@ TNotifyEvent* TForm::FindHandler(const std::string& name) {
     return nullptr;
 }
 
-TComponent** TForm::FindField(const std::string& name) {
-    for (auto& [fieldName, field] : FFields)
-        if (fieldName == name)
-            return field;
+const TForm::TField* TForm::FindField(const std::string& name) const {
+    for (const TField& field : FFields)
+        if (field.name == name)
+            return &field;
     return nullptr;
+}
+
+void TForm::ReadDescription(const std::string& description) {
+    const std::set<std::string> fieldsSet = ReadFormDescription(
+        this, description, [this](const std::string& name) { return FindField(name); },
+        [this](const std::string& name) { return FindHandler(name); });
+    for (const TField& field : FFields)
+        if (fieldsSet.count(field.name) == 0)
+            throw Exception("Form description: no object named " + field.name + " for its field");
+
+    for (int index = 0; index < ComponentCount(); ++index)
+        Components(index)->Loaded();
+    Loaded();
+    CreateHandles();
+}
+
+void TForm::CreateHandles() {
+    if (TWidgetSet* widgetSet = WidgetSet()) {
+        widgetSet->CreateForm(this);
+        for (TControl* control : FControls)
+            widgetSet->CreateControl(control);
+    }
+}
+
+std::vector<TControl*> InTabOrder(std::vector<TControl*> controls) {
+    std::stable_sort(controls.begin(), controls.end(), [](TControl* a, TControl* b) {
+        const auto order = [](TControl* control) {
+            return control->TabOrder() < 0 ? INT32_MAX : control->TabOrder();
+        };
+        return order(a) < order(b);
+    });
+    return controls;
 }
 
 void TForm::AddControl(TControl* control) {
@@ -103,8 +140,8 @@ void TForm::SetClientSize(int width, int height) {
         return;
     FClientWidth = width;
     FClientHeight = height;
-    if (Handle() != nullptr && WidgetSet() != nullptr)
-        WidgetSet()->BoundsChanged(this);
+    if (TWidgetSet* widgetSet = HandleWidgetSet())
+        widgetSet->BoundsChanged(this);
 }
 
 void TForm::SetDesktopFont(bool on) {

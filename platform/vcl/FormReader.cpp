@@ -10,11 +10,9 @@
 //
 // A faulty description is a programming error, so anything the reader does
 // not understand stops it with an exception that names the line.
-#include "Forms.h"
-#include "WidgetSet.h"
+#include "FormReader.h"
 
 #include <cctype>
-#include <set>
 
 namespace vcl {
 
@@ -190,33 +188,22 @@ class Lexer {
     int FLine = 1;
 };
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool IsObjectKeyword(const Token& token) {
     return token.kind == Token::Identifier &&
-           (SameTextAscii(token.text, "object") || SameTextAscii(token.text, "inherited") ||
-            SameTextAscii(token.text, "inline"));
+           (SameText(token.text, "object") || SameText(token.text, "inherited") ||
+            SameText(token.text, "inline"));
 }
 
 } // namespace
+
+namespace {
 
 // The reader proper; a friend of nobody, it works through the form's
 // registries, passed in by ReadDescription.
 class FormDescriptionReader {
   public:
-    using FindField = std::function<TComponent**(const std::string&)>;
-    using FindHandler = std::function<TNotifyEvent*(const std::string&)>;
-
-    FormDescriptionReader(TForm* form, const std::string& text, FindField findField,
-                          FindHandler findHandler)
+    FormDescriptionReader(TForm* form, const std::string& text, TFindField findField,
+                          TFindHandler findHandler)
         : FForm(form), FLexer(text), FFindField(std::move(findField)),
           FFindHandler(std::move(findHandler)) {
         Advance();
@@ -267,12 +254,15 @@ class FormDescriptionReader {
             const TComponentFactory factory = FindComponentClass(className);
             if (factory == nullptr)
                 Lexer::Fail(line, "unknown class " + className);
-            if (FForm->FindComponent(name) != nullptr || SameTextAscii(name, FForm->Name()))
+            if (FForm->FindComponent(name) != nullptr || SameText(name, FForm->Name()))
                 Lexer::Fail(line, "a second component named " + name);
             component = factory(FForm);
             component->SetName(name);
-            if (TComponent** field = FFindField(name)) {
-                *field = component;
+            if (const TForm::TField* field = FFindField(name)) {
+                // A field of another class would be used as that class.
+                if (!field->bind(component))
+                    Lexer::Fail(line, name + " is a " + className + ", but its field is a " +
+                                          ComponentClassName(*field->fieldClass));
                 FFieldsSet.insert(name);
             }
         }
@@ -280,7 +270,7 @@ class FormDescriptionReader {
         for (;;) {
             if (FToken.kind == Token::End)
                 Lexer::Fail(FToken.line, "object " + described + " has no 'end'");
-            if (FToken.kind == Token::Identifier && SameTextAscii(FToken.text, "end")) {
+            if (FToken.kind == Token::Identifier && SameText(FToken.text, "end")) {
                 Advance();
                 return;
             }
@@ -310,9 +300,9 @@ class FormDescriptionReader {
             Advance();
             return value;
         case Token::Identifier:
-            if (SameTextAscii(FToken.text, "True") || SameTextAscii(FToken.text, "False")) {
+            if (SameText(FToken.text, "True") || SameText(FToken.text, "False")) {
                 value.kind = TPropertyValue::Boolean;
-                value.boolean = SameTextAscii(FToken.text, "True");
+                value.boolean = SameText(FToken.text, "True");
             } else {
                 value.kind = TPropertyValue::Identifier;
                 value.text = FToken.text;
@@ -362,32 +352,19 @@ class FormDescriptionReader {
 
     TForm* FForm;
     Lexer FLexer;
-    FindField FFindField;
-    FindHandler FFindHandler;
+    TFindField FFindField;
+    TFindHandler FFindHandler;
     Token FToken;
     std::set<std::string> FFieldsSet;
 };
 
-void TForm::ReadDescription(const std::string& description) {
-    FormDescriptionReader reader(
-        this, description, [this](const std::string& name) { return FindField(name); },
-        [this](const std::string& name) { return FindHandler(name); });
+} // namespace
+
+std::set<std::string> ReadFormDescription(TForm* form, const std::string& text,
+                                          TFindField findField, TFindHandler findHandler) {
+    FormDescriptionReader reader(form, text, std::move(findField), std::move(findHandler));
     reader.Read();
-    for (const auto& [name, field] : FFields) {
-        (void)field;
-        if (reader.FieldsSet().count(name) == 0)
-            throw Exception("Form description: no object named " + name + " for its field");
-    }
-
-    for (int index = 0; index < ComponentCount(); ++index)
-        Components(index)->Loaded();
-    Loaded();
-
-    if (TWidgetSet* widgetSet = WidgetSet()) {
-        widgetSet->CreateForm(this);
-        for (TControl* control : FControls)
-            widgetSet->CreateControl(control);
-    }
+    return reader.FieldsSet();
 }
 
 } // namespace vcl

@@ -7,7 +7,11 @@
 #include "../win32.h"
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace vcl {
@@ -29,15 +33,32 @@ constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
 constexpr int DEFAULT_CHARSET = 1;
 #endif
 
+// TFont::Style: a set of these bits.
+using TFontStyles = unsigned;
+constexpr TFontStyles fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8;
+
 struct TFont {
     std::string Name = "MS Sans Serif";
     int Height = -11; // negative: character height in pixels
     int Charset = DEFAULT_CHARSET;
     TColor Color = clWindowText;
-    unsigned Style = 0;
+    TFontStyles Style = 0;
 };
 
+// A caption with access-key marks: a single ampersand marks the next letter
+// as the access key (shown underlined), two stand for one ampersand.
+struct TAccessText {
+    std::string text;   // what is shown, marks taken out
+    int underline = -1; // byte offset in `text` of the underlined letter, -1 for none
+};
+// A mark at the very end marks nothing and is dropped; when several letters
+// are marked, the last one is the access key.
+TAccessText ParseAccessText(const std::string& caption);
+// The access key in lower case (ASCII letters and digits only), 0 for none.
+char AccessKey(const TAccessText& text);
+
 class TForm;
+class TWidgetSet;
 
 class TControl : public TComponent {
   public:
@@ -79,6 +100,10 @@ class TControl : public TComponent {
     TNotifyEvent* EventSlot(const std::string& name) override;
 
   protected:
+    // The widgetset in use when it has made this control's handle, else
+    // nullptr: changes reach the widgetset only for controls it has made.
+    TWidgetSet* HandleWidgetSet() const;
+
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
 
   private:
@@ -91,8 +116,8 @@ class TControl : public TComponent {
     void* FHandle = nullptr;
 };
 
-// A label sizes itself to its caption; a single ampersand marks the next
-// letter as the access key (underlined), two stand for one ampersand.
+// A label sizes itself to its caption, whose access-key marks it shows as
+// TAccessText describes.
 class TLabel : public TControl {
   public:
     explicit TLabel(TComponent* AOwner);
@@ -170,11 +195,32 @@ class TForm : public TControl {
     ~TForm() override;
 
     // Builds the form and its components from a form description (the text
-    // form of a resource, "object Name: TClass ... end"). The form looks up
-    // its fields and handlers by name through the two registries below.
+    // form of a resource, "object Name: TClass ... end"), then has the
+    // widgetset make their handles. The form looks up its fields and
+    // handlers by name through the two registries below.
     void ReadDescription(const std::string& description);
-    void RegisterField(const std::string& name, TComponent** field);
+    // The field is set to the component of that name, which must be of the
+    // field's class (or derived from it): the description that names another
+    // class is refused before anything of the form runs.
+    template <class T> void RegisterField(const std::string& name, T*& field) {
+        static_assert(std::is_base_of_v<TComponent, T>, "a field holds a component");
+        T** slot = &field;
+        AddField(name, typeid(T), [slot](TComponent* component) {
+            T* typed = dynamic_cast<T*>(component);
+            if (typed != nullptr)
+                *slot = typed;
+            return typed != nullptr;
+        });
+    }
     void RegisterHandler(const std::string& name, TNotifyEvent handler);
+
+    // A field of the form: the class it holds, and what sets it (false when
+    // the component is not of that class).
+    struct TField {
+        std::string name;
+        const std::type_info* fieldClass;
+        std::function<bool(TComponent*)> bind;
+    };
 
     int ClientWidth() const { return FClientWidth; }
     int ClientHeight() const { return FClientHeight; }
@@ -223,10 +269,14 @@ class TForm : public TControl {
 
   private:
     friend class TControl;
+    void AddField(const std::string& name, const std::type_info& fieldClass,
+                  std::function<bool(TComponent*)> bind);
     void AddControl(TControl* control);
     void RemoveControl(TControl* control);
     TNotifyEvent* FindHandler(const std::string& name);
-    TComponent** FindField(const std::string& name);
+    const TField* FindField(const std::string& name) const;
+    // The widgetset makes the form's window and its controls' widgets.
+    void CreateHandles();
 
     int FClientWidth = 0, FClientHeight = 0;
     TPosition FPosition = TPosition::poDesigned;
@@ -238,7 +288,7 @@ class TForm : public TControl {
     bool FDestroying = false;
     std::string FUnattendedCloseNote;
     std::vector<TControl*> FControls;
-    std::vector<std::pair<std::string, TComponent**>> FFields;
+    std::vector<TField> FFields;
     std::vector<std::pair<std::string, TNotifyEvent>> FHandlers;
     HWND FWindowHandle = nullptr;
 };
@@ -252,8 +302,17 @@ class TApplication : public TComponent {
     void Initialize();
     // Creates a form owned by the application, stores it in `reference`
     // before its OnCreate runs; the first form created becomes the main form.
+    // A form that cannot be built (a faulty description) runs none of its
+    // handlers: its error goes to ShowException and the application ends.
     template <class T> void CreateForm(T*& reference) {
-        T* form = new T(this);
+        T* form = nullptr;
+        try {
+            form = new T(this);
+        } catch (const std::exception& error) {
+            ShowException(error);
+            Terminate();
+            return;
+        }
         reference = form;
         if (FMainForm == nullptr)
             FMainForm = form;
@@ -320,14 +379,22 @@ std::string TitleFromExecutable(const std::string& path);
 extern TApplication* Application;
 extern TScreen* Screen;
 
+// Keyboard navigation order: the controls that have a tab order by it, the
+// others after them in the order given.
+std::vector<TControl*> InTabOrder(std::vector<TControl*> controls);
+
 // Registers a component class under its name for form descriptions.
 using TComponentFactory = TComponent* (*)(TComponent* owner);
-void RegisterComponentClass(const std::string& className, TComponentFactory factory);
+void RegisterComponentClass(const std::string& className, TComponentFactory factory,
+                            const std::type_info& type);
 // The factory registered under that name (caseless), or nullptr.
 TComponentFactory FindComponentClass(const std::string& className);
+// The name a class is registered under; for a class that is not, the
+// compiler's name of the type.
+std::string ComponentClassName(const std::type_info& type);
 template <class T> void RegisterComponentClass(const std::string& className) {
-    RegisterComponentClass(className,
-                           [](TComponent* owner) -> TComponent* { return new T(owner); });
+    RegisterComponentClass(
+        className, [](TComponent* owner) -> TComponent* { return new T(owner); }, typeid(T));
 }
 
 } // namespace vcl

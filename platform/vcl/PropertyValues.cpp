@@ -31,11 +31,11 @@ constexpr std::pair<const char*, int> CharsetNames[] = {
     {"OEM_CHARSET", 255},
 };
 
-constexpr std::pair<const char*, unsigned> FontStyleNames[] = {
-    {"fsBold", 1},
-    {"fsItalic", 2},
-    {"fsUnderline", 4},
-    {"fsStrikeOut", 8},
+constexpr std::pair<const char*, TFontStyles> FontStyleNames[] = {
+    {"fsBold", fsBold},
+    {"fsItalic", fsItalic},
+    {"fsUnderline", fsUnderline},
+    {"fsStrikeOut", fsStrikeOut},
 };
 
 } // namespace
@@ -94,7 +94,7 @@ bool SetFontProperty(TFont& font, const std::string& name, const TPropertyValue&
         return false;
     }
     if (name == "Style" && value.kind == TPropertyValue::Set) {
-        unsigned style = 0;
+        TFontStyles style = 0;
         for (const std::string& member : value.set) {
             bool known = false;
             for (const auto& [styleName, bit] : FontStyleNames)

@@ -1,4 +1,4 @@
-// The widgetset in use, and the library's own start-up and exit work.
+// The widgetset in use, and the default error line.
 #include "WidgetSet.h"
 
 #include <cstdio>
@@ -33,22 +33,6 @@ void SetWidgetSet(std::unique_ptr<TWidgetSet> widgetSet) {
     current = std::move(widgetSet);
     if (current != nullptr)
         current->Initialize();
-}
-
-void StartUp() {
-    if (Screen == nullptr)
-        Screen = new TScreen(nullptr);
-    if (Application == nullptr)
-        Application = new TApplication(nullptr);
-}
-
-void ShutDown() {
-    // The application's forms go with it, their OnDestroy first.
-    TObject::Free(Application);
-    Application = nullptr;
-    TObject::Free(Screen);
-    Screen = nullptr;
-    SetWidgetSet(nullptr);
 }
 
 } // namespace vcl

@@ -1,7 +1,7 @@
 // The in-process main window fixture; see AppFixture.h.
 #include "AppFixture.h"
 
-#include "CommandLine.h"
+#include "Seams.h"
 #include "TreeScan.h"
 
 void AppTest::SetUp() {
@@ -14,13 +14,13 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
-    SetCommandLineForTests(nullptr);
+    testseams::Reset();
     DrainQueue();
     vcl::ShutDown();
 }
 
 TFormMain* AppTest::MakeForm(const std::string& line) {
-    SetCommandLineForTests(line.c_str());
+    testseams::SetCommandLine(line.c_str());
     TFormMain* form = nullptr;
     vcl::Application->CreateForm(form);
     return form;

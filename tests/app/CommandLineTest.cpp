@@ -1,5 +1,6 @@
 // Tests of the command-line grammar.
 #include "CommandLine.h"
+#include "Seams.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,9 @@ TEST(SplitCommandLine, ByTheGrammar) {
 }
 
 TEST(CommandLineArguments, DropThePrograms) {
-    SetCommandLineForTests("prog 7 \"a b\" c");
+    testseams::SetCommandLine("prog 7 \"a b\" c");
     EXPECT_EQ(CommandLineArguments(), (Tokens{"7", "a b", "c"}));
-    SetCommandLineForTests("prog");
+    testseams::SetCommandLine("prog");
     EXPECT_EQ(CommandLineArguments(), Tokens{});
-    SetCommandLineForTests(nullptr);
+    testseams::SetCommandLine(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 
 #include "TempTree.h"
+#include "Seams.h"
 #include "Utils.h"
 
 #include <filesystem>
@@ -167,8 +168,8 @@ BOOL WINAPI CountingPeek(LPMSG, HWND, UINT, UINT, UINT) {
 
 TEST_F(Run, KeepAlivePeeksAtMostOncePer1500Milliseconds) {
     TFormMain* form = Window();
-    UtilsPlatform.TickCount = FakeTickCount;
-    UtilsPlatform.PeekMessage = CountingPeek;
+    testseams::UtilsCalls().TickCount = FakeTickCount;
+    testseams::UtilsCalls().PeekMessage = CountingPeek;
     LastQueueTick = 0;
     Peeks = 0;
     struct Step {
@@ -184,7 +185,7 @@ TEST_F(Run, KeepAlivePeeksAtMostOncePer1500Milliseconds) {
         TFormMainInspector::KeepAlive(*form);
         EXPECT_EQ(Peeks, step.peeks) << std::hex << step.tick;
     }
-    UtilsPlatform = DefaultUtilsPlatform();
+    testseams::Reset();
 }
 
 TEST_F(Run, APreviewDeletesAndRemovesNothingAndListsWhatWouldGo) {

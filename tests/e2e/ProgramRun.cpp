@@ -30,6 +30,9 @@ int MakeCaptureFile(std::string& path) {
     return fd;
 }
 
+// The build of the program that runs.
+const char* ProgramToRun = SNIPWOOD_PROGRAM;
+
 // In the child: standard streams in place, a clean signal state whatever the
 // test process has, no display, the user chosen; then the program.
 [[noreturn]] void StartChild(const std::vector<std::string>& arguments,
@@ -53,7 +56,7 @@ int MakeCaptureFile(std::string& path) {
             _exit(126);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SNIPWOOD_PROGRAM));
+    argv.push_back(const_cast<char*>(ProgramToRun));
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -66,6 +69,14 @@ int ExitCodeOf(int status) {
 }
 
 } // namespace
+
+ProgramResult RunProgramBuild(const std::string& program,
+                              const std::vector<std::string>& arguments) {
+    ProgramToRun = program.c_str();
+    const ProgramResult result = RunProgram(arguments);
+    ProgramToRun = SNIPWOOD_PROGRAM;
+    return result;
+}
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
     std::string outPath, errPath;

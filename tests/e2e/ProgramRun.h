@@ -34,6 +34,9 @@ struct ProgramOptions {
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
+// The same with another build of the program at `program`.
+ProgramResult RunProgramBuild(const std::string& program,
+                              const std::vector<std::string>& arguments);
 
 // A last-write time far in the past, older than every age the tests use.
 inline const int64_t Old = testsupport::FileTicks(2001, 3, 4, 5, 6, 7);

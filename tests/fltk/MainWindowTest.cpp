@@ -5,10 +5,11 @@
 
 #include "CommandLine.h"
 #include "MainForm.h"
+#include "Seams.h"
 #include "TempTree.h"
 #include "TreeScan.h"
 #include "vcl/WidgetSet.h"
-#include "vcl/fltk/FltkInspection.h"
+#include "FltkInspection.h"
 #include "vcl/fltk/FltkWidgetSet.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ class FltkMainWindow : public ::testing::Test {
     }
 
     void TearDown() override {
-        SetCommandLineForTests(nullptr);
+        testseams::Reset();
         vcl::ShutDown();
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -54,7 +55,7 @@ class FltkMainWindow : public ::testing::Test {
 
     // The window made from these arguments, shown and run.
     TFormMain* ShowAndRun(const std::string& arguments) {
-        SetCommandLineForTests(("snipwood " + arguments).c_str());
+        testseams::SetCommandLine(("snipwood " + arguments).c_str());
         TFormMain* form = nullptr;
         vcl::Application->CreateForm(form);
         form->Show();

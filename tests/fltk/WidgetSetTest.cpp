@@ -9,7 +9,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/WidgetSet.h"
-#include "vcl/fltk/FltkInspection.h"
+#include "FltkInspection.h"
 #include "vcl/fltk/FltkWidgetSet.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +47,10 @@ XvfbServer& Server() {
 class TProbeForm : public vcl::TForm {
   public:
     explicit TProbeForm(vcl::TComponent* owner) : vcl::TForm(owner) {
-        RegisterField("LabelMarked", reinterpret_cast<vcl::TComponent**>(&LabelMarked));
-        RegisterField("ButtonGo", reinterpret_cast<vcl::TComponent**>(&ButtonGo));
-        RegisterField("ButtonStop", reinterpret_cast<vcl::TComponent**>(&ButtonStop));
-        RegisterField("ListBoxLines", reinterpret_cast<vcl::TComponent**>(&ListBoxLines));
+        RegisterField("LabelMarked", LabelMarked);
+        RegisterField("ButtonGo", ButtonGo);
+        RegisterField("ButtonStop", ButtonStop);
+        RegisterField("ListBoxLines", ListBoxLines);
         RegisterHandler("GoClick", [this](vcl::TObject*) { ++goClicks; });
     }
     vcl::TLabel* LabelMarked = nullptr;
@@ -268,7 +268,7 @@ class FltkLabelCaptionTest : public FltkWidgetSetTest,
 TEST_P(FltkLabelCaptionTest, SingleAmpersandMarksTheNextLetter) {
     ShowAndWaitForDrawing();
     form->LabelMarked->SetCaption(GetParam().caption);
-    const vcl::fltk::TAccessText shown = inspect::ShownCaption(form->LabelMarked);
+    const vcl::TAccessText shown = inspect::ShownCaption(form->LabelMarked);
     EXPECT_EQ(shown.text, GetParam().shown);
     EXPECT_EQ(shown.underline, GetParam().underline);
 }

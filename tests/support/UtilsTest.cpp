@@ -1,7 +1,8 @@
 // Tests of the time, priority, suffix and queue routines.
 #include "TempTree.h"
+#include "Seams.h"
 #include "Utils.h"
-#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -218,12 +219,12 @@ BOOL WINAPI CountingPeek(LPMSG, HWND, UINT, UINT, UINT flags) {
 class QueuePeek : public ::testing::Test {
   protected:
     void SetUp() override {
-        UtilsPlatform.TickCount = FakeTickCount;
-        UtilsPlatform.PeekMessage = CountingPeek;
+        testseams::UtilsCalls().TickCount = FakeTickCount;
+        testseams::UtilsCalls().PeekMessage = CountingPeek;
         Peeks = 0;
         LastQueueTick = 0;
     }
-    void TearDown() override { UtilsPlatform = DefaultUtilsPlatform(); }
+    void TearDown() override { testseams::Reset(); }
 };
 
 } // namespace
@@ -282,12 +283,12 @@ BOOL WINAPI FakeFree(HMODULE module) {
 class DwmBinding : public ::testing::Test {
   protected:
     void SetUp() override {
-        UtilsPlatform.LoadLibrary = FakeLoad;
-        UtilsPlatform.GetProcAddress = FakeLookup;
-        UtilsPlatform.FreeLibrary = FakeFree;
+        testseams::UtilsCalls().LoadLibrary = FakeLoad;
+        testseams::UtilsCalls().GetProcAddress = FakeLookup;
+        testseams::UtilsCalls().FreeLibrary = FakeFree;
         Loads = Lookups = Frees = 0;
     }
-    void TearDown() override { UtilsPlatform = DefaultUtilsPlatform(); }
+    void TearDown() override { testseams::Reset(); }
 };
 
 } // namespace

@@ -37,8 +37,8 @@ end
 class TMainForm : public vcl::TForm {
   public:
     explicit TMainForm(vcl::TComponent* owner) : vcl::TForm(owner) {
-        RegisterField("ButtonGo", reinterpret_cast<vcl::TComponent**>(&ButtonGo));
-        RegisterField("TimerRun", reinterpret_cast<vcl::TComponent**>(&TimerRun));
+        RegisterField("ButtonGo", ButtonGo);
+        RegisterField("TimerRun", TimerRun);
         RegisterHandler("FormShow", [this](vcl::TObject*) {
             log.push_back("show");
             if (onShow)

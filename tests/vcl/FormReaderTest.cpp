@@ -1,5 +1,6 @@
 // Building a form from its description: every kind of value, fields,
-// handlers, the widgetset calls that follow, and faulty descriptions.
+// handlers, the widgetset calls that follow, faulty descriptions, and
+// components whose class does not fit their field.
 #include "LibraryFixture.h"
 
 namespace {
@@ -33,11 +34,11 @@ class TGauge : public vcl::TComponent {
 class TTestForm : public vcl::TForm {
   public:
     explicit TTestForm(vcl::TComponent* owner) : vcl::TForm(owner) {
-        RegisterField("LabelTop", reinterpret_cast<vcl::TComponent**>(&LabelTop));
-        RegisterField("ButtonGo", reinterpret_cast<vcl::TComponent**>(&ButtonGo));
-        RegisterField("ListBoxLines", reinterpret_cast<vcl::TComponent**>(&ListBoxLines));
-        RegisterField("TimerTick", reinterpret_cast<vcl::TComponent**>(&TimerTick));
-        RegisterField("Gauge", reinterpret_cast<vcl::TComponent**>(&Gauge));
+        RegisterField("LabelTop", LabelTop);
+        RegisterField("ButtonGo", ButtonGo);
+        RegisterField("ListBoxLines", ListBoxLines);
+        RegisterField("TimerTick", TimerTick);
+        RegisterField("Gauge", Gauge);
         RegisterHandler("FormCreate", [this](vcl::TObject*) { log.push_back("create"); });
         RegisterHandler("FormShow", [this](vcl::TObject*) { log.push_back("show"); });
         RegisterHandler("GoClick", [this](vcl::TObject* sender) {
@@ -273,5 +274,118 @@ INSTANTIATE_TEST_SUITE_P(
                Replace(GoodDescription, "object Gauge: TGauge", "object Gauge2: TGauge"),
                "no object named Gauge"},
         Faulty{"text after the end", std::string(GoodDescription) + "object", "line 64"}));
+
+// A component of another class than its field is refused, naming the
+// component and both classes, before a handler runs or a handle is made.
+struct Mistyped {
+    const char* declared; // the object line as the description gives it
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const Mistyped& mistyped) {
+    return out << mistyped.declared;
+}
+
+class MistypedField : public FormReader, public testing::WithParamInterface<Mistyped> {};
+
+std::string MistypedDescription(const Mistyped& mistyped) {
+    const std::string name =
+        std::string(mistyped.declared).substr(0, std::string(mistyped.declared).find(':'));
+    std::string description = GoodDescription;
+    const auto at = description.find("object " + name + ": ");
+    const auto end = description.find('\n', at);
+    return description.replace(at, end - at, std::string("object ") + mistyped.declared);
+}
+
+TEST_P(MistypedField, IsRefusedNamingTheComponentAndBothClasses) {
+    const std::string description = MistypedDescription(GetParam());
+    ASSERT_NE(description, GoodDescription);
+    try {
+        Read(description);
+        FAIL() << "accepted";
+    } catch (const vcl::Exception& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(form->log.empty());
+    EXPECT_TRUE(recorder->calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MistypedField,
+    testing::Values(
+        Mistyped{"LabelTop: TButton", "line 23: LabelTop is a TButton, but its field is a TLabel"},
+        Mistyped{"ButtonGo: TLabel", "line 30: ButtonGo is a TLabel, but its field is a TButton"},
+        Mistyped{"TimerTick: TListBox",
+                 "line 46: TimerTick is a TListBox, but its field is a TTimer"},
+        Mistyped{"Gauge: TTimer", "line 53: Gauge is a TTimer, but its field is a TGauge"},
+        Mistyped{"ListBoxLines: TGauge",
+                 "line 40: ListBoxLines is a TGauge, but its field is a TListBox"}));
+
+// A form with fields of base classes, which any component derived from them fits.
+class TBaseFieldForm : public vcl::TForm {
+  public:
+    explicit TBaseFieldForm(vcl::TComponent* owner) : vcl::TForm(owner) {
+        RegisterField("LabelTop", Control);
+        RegisterField("TimerTick", Component);
+    }
+    vcl::TControl* Control = nullptr;
+    vcl::TComponent* Component = nullptr;
+};
+
+TEST_F(FormReader, AFieldOfABaseClassTakesADerivedComponent) {
+    auto* baseForm = new TBaseFieldForm(vcl::Application);
+    baseForm->ReadDescription(R"(object FormBase: TForm
+  object LabelTop: TLabel
+  end
+  object TimerTick: TTimer
+  end
+end
+)");
+    ASSERT_NE(baseForm->Control, nullptr);
+    EXPECT_EQ(baseForm->Control->Name(), "LabelTop");
+    EXPECT_NE(dynamic_cast<vcl::TLabel*>(baseForm->Control), nullptr);
+    ASSERT_NE(baseForm->Component, nullptr);
+    EXPECT_NE(dynamic_cast<vcl::TTimer*>(baseForm->Component), nullptr);
+}
+
+// The handlers a form of the application would run, kept outside the form,
+// which does not outlive the failed creation.
+std::vector<std::string> ApplicationFormLog;
+
+class TLoggingForm : public TTestForm {
+  public:
+    explicit TLoggingForm(vcl::TComponent* owner) : TTestForm(owner) {
+        RegisterHandler("LoggedCreate",
+                        [](vcl::TObject*) { ApplicationFormLog.push_back("create"); });
+        ReadDescription(Replace(Description, "OnCreate = FormCreate", "OnCreate = LoggedCreate"));
+    }
+    static std::string Description;
+};
+std::string TLoggingForm::Description;
+
+TEST_F(FormReader, AnApplicationFormWithAMistypedFieldRunsNoHandlerAndEndsTheApplication) {
+    ApplicationFormLog.clear();
+    TLoggingForm::Description = MistypedDescription({"Gauge: TTimer", ""});
+    TLoggingForm* created = nullptr;
+    vcl::Application->CreateForm(created);
+    EXPECT_EQ(created, nullptr);
+    EXPECT_EQ(vcl::Application->MainForm(), nullptr);
+    EXPECT_TRUE(ApplicationFormLog.empty());
+    ASSERT_EQ(recorder->calls.size(), 1u);
+    EXPECT_NE(recorder->calls[0].find("ErrorBox "), std::string::npos) << recorder->calls[0];
+    EXPECT_NE(recorder->calls[0].find("Gauge is a TTimer, but its field is a TGauge"),
+              std::string::npos)
+        << recorder->calls[0];
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+
+    // The same form from the good description runs its OnCreate.
+    TLoggingForm::Description = GoodDescription;
+    vcl::Application->CreateForm(created);
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(ApplicationFormLog, std::vector<std::string>{"create"});
+}
 
 } // namespace

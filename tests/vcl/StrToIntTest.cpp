@@ -1,5 +1,5 @@
 // The whole-number conversion, rule by rule.
-#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
 
 #include <gtest/gtest.h>
 

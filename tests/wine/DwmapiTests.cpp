@@ -6,11 +6,8 @@
 
 namespace {
 
-class RealDwmapi : public ::testing::Test {
-  protected:
-    void SetUp() override { UtilsPlatform = DefaultUtilsPlatform(); }
-    void TearDown() override { UtilsPlatform = DefaultUtilsPlatform(); }
-};
+// Linked without the tests' seams: the program's own system calls.
+class RealDwmapi : public ::testing::Test {};
 
 TEST_F(RealDwmapi, StartUpBindsTheLibraryAndBothEntries) {
     ASSERT_EQ(GetModuleHandleA("dwmapi.dll"), nullptr) << "loaded before start-up";

@@ -49,9 +49,9 @@ end
 class TFormProbe : public vcl::TForm {
   public:
     explicit TFormProbe(vcl::TComponent* owner) : vcl::TForm(owner) {
-        RegisterField("LabelText", reinterpret_cast<vcl::TComponent**>(&LabelText));
-        RegisterField("ButtonGo", reinterpret_cast<vcl::TComponent**>(&ButtonGo));
-        RegisterField("ListBoxLines", reinterpret_cast<vcl::TComponent**>(&ListBoxLines));
+        RegisterField("LabelText", LabelText);
+        RegisterField("ButtonGo", ButtonGo);
+        RegisterField("ListBoxLines", ListBoxLines);
         RegisterHandler("GoClick", [this](vcl::TObject*) { ++Clicks; });
         ReadDescription(Description);
     }

@@ -137,12 +137,6 @@ void ListBrowser::HoldBack(bool hold) {
     redraw();
 }
 
-void ListBrowser::draw() {
-    ++FDrawCount;
-    FDrawnLines.clear();
-    Fl_Hold_Browser::draw();
-}
-
 int ListBrowser::item_height(void* item) const {
     (void)item;
     return FItemHeight;
@@ -157,7 +151,6 @@ int ListBrowser::item_width(void* item) const {
 void ListBrowser::item_draw(void* item, int left, int top, int width, int height) const {
     (void)width;
     const char* text = item_text(item);
-    FDrawnLines.emplace_back(text);
     fl_font(textfont(), textsize());
     Fl_Color colour = textcolor();
     if (item_selected(item))

@@ -4,7 +4,7 @@
 // shows its lines exactly as given and can hold back its drawing.
 #pragma once
 
-#include "AccessText.h"
+#include "../Forms.h"
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -13,11 +13,6 @@
 
 #include <string>
 #include <vector>
-
-namespace vcl {
-class TForm;
-class TControl;
-} // namespace vcl
 
 namespace vcl::fltk {
 
@@ -91,11 +86,7 @@ class ListBrowser : public Fl_Hold_Browser {
     bool HeldBack() const { return FHeldBack; }
     int PendingLines() const { return static_cast<int>(FPending.size()); }
 
-    int DrawCount() const { return FDrawCount; }
-    const std::vector<std::string>& LastDrawnLines() const { return FDrawnLines; }
-
   protected:
-    void draw() override;
     int item_height(void* item) const override;
     int item_width(void* item) const override;
     void item_draw(void* item, int left, int top, int width, int height) const override;
@@ -105,8 +96,12 @@ class ListBrowser : public Fl_Hold_Browser {
     int FItemHeight;
     bool FHeldBack = false;
     std::vector<std::string> FPending;
-    int FDrawCount = 0;
-    mutable std::vector<std::string> FDrawnLines;
 };
+
+// The list box widget the widgetset makes. Defined alone in
+// FltkListBoxWidget.cpp, so that a test program can link its own definition
+// in its place and watch the drawing (see tests/seams/Seams.h).
+ListBrowser* NewListBoxWidget(TControl* control, int left, int top, int width, int height,
+                              int itemHeight);
 
 } // namespace vcl::fltk

@@ -50,8 +50,8 @@ int DisplayLost(Display* display) {
 
 Fl_Font ToolkitFont(const TFont& font) {
     // One face family stands for every name: FLTK's own interface font, in
-    // its bold and italic faces where the style asks (fsBold 1, fsItalic 2).
-    const bool bold = (font.Style & 1) != 0, italic = (font.Style & 2) != 0;
+    // its bold and italic faces where the style asks.
+    const bool bold = (font.Style & fsBold) != 0, italic = (font.Style & fsItalic) != 0;
     if (bold && italic)
         return FL_HELVETICA_BOLD_ITALIC;
     if (bold)
@@ -258,7 +258,8 @@ void FltkWidgetSet::CreateControl(TControl* control) {
         button->callback(&FltkWidgetSet::ButtonCallback, control);
         widget = button;
     } else if (auto* box = dynamic_cast<TListBox*>(control)) {
-        auto* browser = new ListBrowser(control, left, top, width, height, box->ItemHeight());
+        auto* browser =
+            fltk::NewListBoxWidget(control, left, top, width, height, box->ItemHeight());
         for (int index = 0; index < box->Items()->Count(); ++index)
             browser->AddLine(box->Items()->Strings(index));
         browser->HoldBack(box->Items()->Updating());
@@ -366,19 +367,13 @@ void FltkWidgetSet::ApplyIconLabel(FormEntry& entry) {
 }
 
 void FltkWidgetSet::SortByTabOrder(TForm* form, FormWindow* window) {
-    // Keyboard navigation follows the child order: controls that take the
-    // focus by their tab order, the rest after them as created.
-    std::vector<TControl*> order;
+    // Keyboard navigation follows the child order.
+    std::vector<TControl*> made;
     for (TControl* control : form->Controls())
         if (WidgetOf(control) != nullptr)
-            order.push_back(control);
-    std::stable_sort(order.begin(), order.end(), [](TControl* a, TControl* b) {
-        const int orderA = a->TabOrder() < 0 ? 1 << 30 : a->TabOrder();
-        const int orderB = b->TabOrder() < 0 ? 1 << 30 : b->TabOrder();
-        return orderA < orderB;
-    });
+            made.push_back(control);
     int position = 0;
-    for (TControl* control : order) {
+    for (TControl* control : InTabOrder(std::move(made))) {
         Fl_Widget* widget = WidgetOf(control);
         if (window->find(widget) != position)
             window->insert(*widget, position);

@@ -1,11 +1,10 @@
 // A read-only look at what the FLTK widgetset puts on the screen, for the
 // widgetset's own tests: what a caption shows, what the list box holds and
-// has drawn, the focus order, the cursor. No FLTK type shows here.
+// has drawn, the focus order, the cursor. No FLTK type shows here. Built
+// into the test programs only.
 #pragma once
 
-#include "AccessText.h"
-
-#include "../Forms.h"
+#include "vcl/Forms.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
-// Reading access-key marks out of captions; see AccessText.h.
-#include "AccessText.h"
+// Reading access-key marks out of captions; see TAccessText in Forms.h.
+#include "Forms.h"
 
-namespace vcl::fltk {
+namespace vcl {
 
 TAccessText ParseAccessText(const std::string& caption) {
     TAccessText result;
@@ -27,12 +27,10 @@ TAccessText ParseAccessText(const std::string& caption) {
 char AccessKey(const TAccessText& text) {
     if (text.underline < 0 || text.underline >= static_cast<int>(text.text.size()))
         return 0;
-    const unsigned char c = static_cast<unsigned char>(text.text[text.underline]);
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<char>(c - 'A' + 'a');
+    const char c = AsciiLowerCase(text.text[text.underline]);
     if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return static_cast<char>(c);
+        return c;
     return 0;
 }
 
-} // namespace vcl::fltk
+} // namespace vcl

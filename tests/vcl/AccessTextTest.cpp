@@ -1,12 +1,12 @@
 // Reading access-key marks out of captions, without a display.
-#include "vcl/fltk/AccessText.h"
+#include "vcl/Forms.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using vcl::fltk::AccessKey;
-using vcl::fltk::ParseAccessText;
+using vcl::AccessKey;
+using vcl::ParseAccessText;
 
 struct MarkCase {
     const char* caption;

@@ -1,9 +1,10 @@
-// What the FLTK widgetset shows; see FltkInspection.h.
+// What the FLTK widgetset shows; see FltkInspection.h. The list box widgets
+// the widgetset makes in a test program are these, which count their
+// drawing (tests/seams/Seams.h).
 #include "FltkInspection.h"
 
-#include "FltkControls.h"
-
-#include "../WidgetSet.h"
+#include "vcl/WidgetSet.h"
+#include "vcl/fltk/FltkControls.h"
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -13,6 +14,28 @@
 namespace vcl::fltk {
 
 namespace {
+
+class WatchedListBrowser : public ListBrowser {
+  public:
+    using ListBrowser::ListBrowser;
+    int DrawCount() const { return FDrawCount; }
+    const std::vector<std::string>& LastDrawnLines() const { return FDrawnLines; }
+
+  protected:
+    void draw() override {
+        ++FDrawCount;
+        FDrawnLines.clear();
+        ListBrowser::draw();
+    }
+    void item_draw(void* item, int left, int top, int width, int height) const override {
+        FDrawnLines.emplace_back(item_text(item));
+        ListBrowser::item_draw(item, left, top, width, height);
+    }
+
+  private:
+    int FDrawCount = 0;
+    mutable std::vector<std::string> FDrawnLines;
+};
 
 Fl_Widget* WidgetOf(TControl* control) {
     if (!FltkWidgetSetActive() || control == nullptr || control->Handle() == nullptr)
@@ -24,7 +47,16 @@ ListBrowser* BrowserOf(TListBox* box) {
     return dynamic_cast<ListBrowser*>(WidgetOf(box));
 }
 
+WatchedListBrowser* WatchedOf(TListBox* box) {
+    return dynamic_cast<WatchedListBrowser*>(WidgetOf(box));
+}
+
 } // namespace
+
+ListBrowser* NewListBoxWidget(TControl* control, int left, int top, int width, int height,
+                              int itemHeight) {
+    return new WatchedListBrowser(control, left, top, width, height, itemHeight);
+}
 
 bool FltkWidgetSetActive() {
     return WidgetSet() != nullptr && std::strcmp(WidgetSet()->Name(), "fltk") == 0;
@@ -60,12 +92,12 @@ std::string ListBoxShownLine(TListBox* box, int index) {
 }
 
 int ListBoxDrawCount(TListBox* box) {
-    ListBrowser* browser = BrowserOf(box);
+    WatchedListBrowser* browser = WatchedOf(box);
     return browser != nullptr ? browser->DrawCount() : 0;
 }
 
 std::vector<std::string> ListBoxLastDrawnLines(TListBox* box) {
-    ListBrowser* browser = BrowserOf(box);
+    WatchedListBrowser* browser = WatchedOf(box);
     return browser != nullptr ? browser->LastDrawnLines() : std::vector<std::string>{};
 }
 

@@ -1,0 +1,60 @@
+// The tests' definitions of the program's seams; see Seams.h.
+#include "Seams.h"
+
+#include "CommandLine.h"
+#include "Utils.h"
+
+#include <optional>
+#include <string>
+
+namespace testseams {
+
+namespace {
+
+const TUtilsCalls SystemUtilsCalls = {
+    ::GetTickCount, ::PeekMessageA, ::LoadLibraryA, ::GetProcAddress, ::FreeLibrary,
+};
+TUtilsCalls CurrentUtilsCalls = SystemUtilsCalls;
+
+std::optional<std::string> TestLine;
+
+} // namespace
+
+void SetCommandLine(const char* line) {
+    TestLine = line != nullptr ? std::optional<std::string>(line) : std::nullopt;
+}
+
+TUtilsCalls& UtilsCalls() {
+    return CurrentUtilsCalls;
+}
+
+void Reset() {
+    TestLine.reset();
+    CurrentUtilsCalls = SystemUtilsCalls;
+}
+
+} // namespace testseams
+
+const char* ProcessCommandLine() {
+    return testseams::TestLine ? testseams::TestLine->c_str() : GetCommandLineA();
+}
+
+DWORD SystemTickCount() {
+    return testseams::CurrentUtilsCalls.TickCount();
+}
+
+BOOL SystemPeekMessage(LPMSG msg, HWND window, UINT first, UINT last, UINT remove) {
+    return testseams::CurrentUtilsCalls.PeekMessage(msg, window, first, last, remove);
+}
+
+HMODULE SystemLoadLibrary(LPCSTR name) {
+    return testseams::CurrentUtilsCalls.LoadLibrary(name);
+}
+
+FARPROC SystemGetProcAddress(HMODULE module, LPCSTR name) {
+    return testseams::CurrentUtilsCalls.GetProcAddress(module, name);
+}
+
+BOOL SystemFreeLibrary(HMODULE module) {
+    return testseams::CurrentUtilsCalls.FreeLibrary(module);
+}
