@@ -259,6 +259,14 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     const std::string& path = TreeScanner->FileFound();
     TDateStamp lastWrite;
     try {
+        // A file the listing found young stays without a second look: a
+        // look now could only see it written since, or its time set back in
+        // the moment since the listing, and a file is never deleted on a time
+        // older than the one it had when listed. That saves a status call for
+        // every young file. A file listed old is looked at again now, so one
+        // written since the listing stays.
+        if (ListedYoung(TreeScanner->FileLastWriteTime()))
+            return;
         lastWrite = FileDateTimeUTC(path);
     } catch (const vcl::EConvertError&) {
         // A time past the year 9999 cannot be a date: leave the file alone,
@@ -288,6 +296,16 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
         ListDeleted(path);
     } catch (...) {
     }
+}
+
+bool TFormMain::ListedYoung(const FILETIME& listed) const {
+    TDateStamp time;
+    try {
+        time = FileTimeToDateStampUTC(listed);
+    } catch (const vcl::EConvertError&) {
+        return false; // decided by the look at the moment of decision
+    }
+    return time != 0 && !std::isnan(time) && !(time < FCutOff);
 }
 
 void TFormMain::ListDeleted(const std::string& path) {

@@ -2,11 +2,12 @@
 //   call_floor DIR DAYS [bare]
 // walks DIR below held folder descriptors, reads each folder once, reads the
 // status of every *.log file (caseless) when listing it, and, for each one in
-// name order, reads its time again at the moment of decision and, if it is
-// older than DAYS days, looks at the entry once more (the read-only refusal)
-// and unlinks it. "bare" leaves out the second and third look, which is the
-// work find does. The difference between the two is the floor that those
-// looks cost, with no program around them.
+// name order that the listing found older than DAYS days, reads its time
+// again at the moment of decision and, if it is still old, looks at the
+// entry once more (the read-only refusal) and unlinks it. "bare" leaves out
+// the second and third look, which is the work find does. The difference
+// between the two is the floor that those looks cost, with no program around
+// them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,8 @@ void Walk(int folder) {
                 ++deleted;
             continue;
         }
+        if (file.listedTime >= cutOff)
+            continue;
         struct statx st;
         if (!Status(folder, name, st) || st.stx_mtime.tv_sec >= cutOff)
             continue;

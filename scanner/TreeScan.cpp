@@ -4,9 +4,9 @@
 // the first event of that folder fires, so no handle is open while a handler
 // runs and at most one is open at any time. Lists are collected first and
 // then sorted in one go, which costs O(n log n) for a folder of n entries.
-// A folder's lists hold names only, in one block with a 16-byte record per
-// entry: under 40 bytes per listed entry at the peak of the sort, where a
-// path string and a list item per file cost four times that.
+// A folder's lists hold names only, in one block with a 24-byte record per
+// entry: under 60 bytes per listed entry at the peak of the sort, where a
+// path string and a list item per file cost three times that.
 #include "TreeScan.h"
 
 #include "FindHandle.h"
@@ -79,13 +79,14 @@ std::string CurrentDirectory() {
 // but tells names apart by their exact bytes where the file system does.
 class TEntryList {
   public:
-    void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow) {
-        FRecords.push_back({Place(FNames.size(), length), attributes, sizeLow});
+    void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow,
+             const FILETIME& lastWrite) {
+        FRecords.push_back({Place(FNames.size(), length), attributes, sizeLow, lastWrite});
         FNames.append(name, length);
     }
     // Adds `name` with a final `delimiter`: folders sort as their paths do.
     void AddFolder(const char* name, std::size_t length, char delimiter) {
-        FRecords.push_back({Place(FNames.size(), length + 1), 0, 0});
+        FRecords.push_back({Place(FNames.size(), length + 1), 0, 0, FILETIME{}});
         FNames.append(name, length);
         FNames.push_back(delimiter);
     }
@@ -108,6 +109,7 @@ class TEntryList {
             if (kept > 0 && compare(FRecords[kept - 1], FRecords[index]) == 0) {
                 FRecords[kept - 1].attributes = FRecords[index].attributes;
                 FRecords[kept - 1].sizeLow = FRecords[index].sizeLow;
+                FRecords[kept - 1].lastWrite = FRecords[index].lastWrite;
             } else {
                 FRecords[kept++] = FRecords[index];
             }
@@ -122,6 +124,7 @@ class TEntryList {
     }
     uint32_t Attributes(std::size_t index) const { return FRecords[index].attributes; }
     uint32_t SizeLow(std::size_t index) const { return FRecords[index].sizeLow; }
+    const FILETIME& LastWrite(std::size_t index) const { return FRecords[index].lastWrite; }
 
   private:
     // Names are shorter than MAX_PATH, with room to spare in 16 bits.
@@ -130,6 +133,7 @@ class TEntryList {
         uint64_t place; // offset in the block, then the length
         uint32_t attributes;
         uint32_t sizeLow;
+        FILETIME lastWrite;
         std::size_t Offset() const { return static_cast<std::size_t>(place >> LengthBits); }
         std::size_t Length() const {
             return static_cast<std::size_t>(place & ((1u << LengthBits) - 1));
@@ -191,6 +195,7 @@ void TTreeScanner::Search() {
     FFileFound.clear();
     FFileSize = 0;
     FFileAttributes = 0;
+    FFileLastWrite = FILETIME{};
     FErrorCode = 0;
     if (FInitialDirectory.empty())
         FInitialDirectory = CurrentDirectory();
@@ -245,21 +250,20 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
     {
         TEntryList files;
         const bool hiddenToo = FFindHiddenFiles;
+        auto takeFile = [&](const WIN32_FIND_DATAA& entry) {
+            const DWORD attributes = entry.dwFileAttributes;
+            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | VolumeLabelAttribute))
+                return;
+            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
+                return;
+            files.Add(entry.cFileName, std::strlen(entry.cFileName), attributes, entry.nFileSizeLow,
+                      entry.ftLastWriteTime);
+        };
         for (int index = 0; index < FMaskList->Count(); ++index) {
             const std::string& mask = FMaskList->Strings(index);
             if (mask.empty() || !IsFolderLocalMask(mask))
                 continue;
-            noteError(ListEntries(FindFirstFileA((folder + mask).c_str(), &data), data,
-                                  [&](const WIN32_FIND_DATAA& entry) {
-                                      const DWORD attributes = entry.dwFileAttributes;
-                                      if (attributes &
-                                          (FILE_ATTRIBUTE_DIRECTORY | VolumeLabelAttribute))
-                                          return;
-                                      if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
-                                          return;
-                                      files.Add(entry.cFileName, std::strlen(entry.cFileName),
-                                                attributes, entry.nFileSizeLow);
-                                  }));
+            noteError(ListEntries(FindFirstFileA((folder + mask).c_str(), &data), data, takeFile));
         }
         files.Sort();
 
@@ -272,11 +276,13 @@ void TTreeScanner::ScanDirectory(const std::string& folder) {
             FFileFound.assign(folder).append(files.Name(index));
             FFileSize = static_cast<int32_t>(files.SizeLow(index));
             FFileAttributes = files.Attributes(index);
+            FFileLastWrite = files.LastWrite(index);
             Fire(OnFileFound);
         }
     }
     FFileSize = 0;
     FFileAttributes = 0;
+    FFileLastWrite = FILETIME{};
 
     std::string subfolder;
     for (std::size_t index = 0; index < subfolders.Count(); ++index) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vcl/Classes.h"
+#include "win32.h"
 
 #include <cstdint>
 #include <string>
@@ -31,6 +32,9 @@ class TTreeScanner : public vcl::TComponent {
     int32_t FileSize() const { return FFileSize; }
     // The attributes of the file just found (FILE_ATTRIBUTE_READONLY...).
     uint32_t FileAttributes() const { return FFileAttributes; }
+    // The last-write time (UTC) that the listing gave for the file just
+    // found; zero at every other event. The file may have been written since.
+    const FILETIME& FileLastWriteTime() const { return FFileLastWrite; }
     // The error code of the last OnDirectoryError.
     uint32_t ErrorCode() const { return FErrorCode; }
     bool SearchInProgress() const { return FSearchInProgress; }
@@ -66,6 +70,7 @@ class TTreeScanner : public vcl::TComponent {
     std::string FFileFound;
     int32_t FFileSize = 0;
     uint32_t FFileAttributes = 0;
+    FILETIME FFileLastWrite{};
     uint32_t FErrorCode = 0;
     std::string FDirectoryFound;
     std::string FInitialDirectory;

@@ -59,8 +59,12 @@ TDateStamp FileDateTimeUTC(const std::string& path) {
         return 0;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return 0;
+    return FileTimeToDateStampUTC(data.ftLastWriteTime);
+}
+
+TDateStamp FileTimeToDateStampUTC(const FILETIME& fileTime) {
     SYSTEMTIME time;
-    if (!FileTimeToSystemTime(&data.ftLastWriteTime, &time))
+    if (!FileTimeToSystemTime(&fileTime, &time))
         return 0; // the caller leaves such a file alone
     return SystemTimeToDateStamp(time);
 }

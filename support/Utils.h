@@ -18,6 +18,9 @@ TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time);
 // The last-write time of a file in UTC; 0 for a folder, an empty path or a
 // failed look-up. A time after the year 9999 raises vcl::EConvertError.
 TDateStamp FileDateTimeUTC(const std::string& path);
+// A UTC file time as a TDateStamp, as FileDateTimeUTC converts it: 0 when the
+// system cannot convert it, vcl::EConvertError after the year 9999.
+TDateStamp FileTimeToDateStampUTC(const FILETIME& time);
 TDateStamp NowUTC();
 
 // Lowers the process to idle priority when asked; returns the class that was

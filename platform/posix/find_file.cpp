@@ -24,8 +24,7 @@ namespace {
 
 struct Search {
     DIR* dir = nullptr;
-    std::string pattern;
-    bool everyName = false;
+    posix::WildcardPattern pattern{"*"};
     bool directoriesOnly = false;
     // The entry that the pattern names literally, already returned first.
     bool skipLiteral = false;
@@ -133,8 +132,7 @@ bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
         const size_t length = std::strlen(name);
         if (length >= MAX_PATH)
             continue;
-        if (!search.everyName &&
-            !posix::MatchesWildcard(search.pattern, std::string_view(name, length)))
+        if (!search.pattern.Matches(std::string_view(name, length)))
             continue;
         if (search.skipLiteral && search.literalName == name)
             continue;
@@ -249,8 +247,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     }
 
     auto search = std::make_unique<Search>();
-    search->pattern = name;
-    search->everyName = posix::MatchesEveryName(name);
+    search->pattern = posix::WildcardPattern(name);
     search->directoriesOnly = op == FindExSearchLimitToDirectories;
     search->skipLiteral = literalFound;
     search->literalName = name;

@@ -1,22 +1,13 @@
 // CompareStringA: byte order, with ASCII letters folded to lower case when
 // asked to ignore case. It sorts lists of a million names, so it neither
 // allocates nor asks the locale anything.
+#include "ascii_case.h"
 #include "errors.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-struct FoldTable {
-    unsigned char lower[256];
-    constexpr FoldTable() : lower() {
-        for (int i = 0; i < 256; ++i)
-            lower[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i + ('a' - 'A') : i);
-    }
-};
-
-constexpr FoldTable Fold;
 
 inline uint64_t Word(const unsigned char* bytes) {
     uint64_t word;
@@ -60,7 +51,7 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR t
                 ++i;
             if (i == common)
                 break;
-            const int difference = Fold.lower[a[i]] - Fold.lower[b[i]];
+            const int difference = posix::FoldAscii(a[i]) - posix::FoldAscii(b[i]);
             if (difference != 0)
                 return Result(difference);
             ++i;

@@ -2,11 +2,12 @@
 // name costs at most pattern length times name length steps.
 #include "wildcard.h"
 
+#include "ascii_case.h"
+
 namespace {
 
 inline unsigned char Fold(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'A' && u <= 'Z') ? static_cast<unsigned char>(u + ('a' - 'A')) : u;
+    return posix::FoldAscii(static_cast<unsigned char>(c));
 }
 
 } // namespace
@@ -25,9 +26,10 @@ bool MatchesEveryName(std::string_view pattern) {
     return pattern.find_first_not_of('*') == std::string_view::npos;
 }
 
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-    if (pattern == "*.*")
-        return true;
+namespace {
+
+// The general matcher.
+bool Match(std::string_view pattern, std::string_view name) {
     size_t p = 0;
     size_t n = 0;
     size_t starPattern = std::string_view::npos;
@@ -49,6 +51,40 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     while (p < pattern.size() && pattern[p] == '*')
         ++p;
     return p == pattern.size();
+}
+
+} // namespace
+
+WildcardPattern::WildcardPattern(std::string_view pattern) : FKind(Kind::General), FText(pattern) {
+    if (MatchesEveryName(pattern)) {
+        FKind = Kind::EveryName;
+    } else if (pattern.size() > 1 && pattern[0] == '*' && !HasWildcard(pattern.substr(1))) {
+        FKind = Kind::Tail;
+        FText = pattern.substr(1);
+    }
+}
+
+bool WildcardPattern::Matches(std::string_view name) const {
+    switch (FKind) {
+    case Kind::EveryName:
+        return true;
+    case Kind::Tail: {
+        if (name.size() < FText.size())
+            return false;
+        const char* end = name.data() + (name.size() - FText.size());
+        for (size_t i = 0; i < FText.size(); ++i)
+            if (Fold(end[i]) != Fold(FText[i]))
+                return false;
+        return true;
+    }
+    case Kind::General:
+        break;
+    }
+    return Match(FText, name);
+}
+
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
+    return WildcardPattern(pattern).Matches(name);
 }
 
 } // namespace posix

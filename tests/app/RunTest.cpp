@@ -69,6 +69,36 @@ TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
     EXPECT_TRUE(widgets->errorLines.empty()); // the vanished file needs no deleting
 }
 
+// Whether a file goes is decided on its time as its listing gave it and, if
+// that is old, as it is at the moment of decision: a file is never deleted on
+// an older time than the one it was listed with.
+TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
+    const int64_t old = FileTicks(2001, 1, 1);
+    const int64_t young = testsupport::NowTicks() + 2 * testsupport::TicksPerDay;
+    struct Case {
+        const char* name;
+        int64_t listed, decided;
+        bool deleted;
+    } cases[] = {
+        {"old-then-young.log", old, young, false}, // written since the listing
+        {"young-then-old.log", young, old, false}, // set back since the listing
+        {"old-then-old.log", old, old, true},
+        {"young-then-young.log", young, young, false},
+    };
+    for (const Case& c : cases)
+        tree.File(c.name, c.listed);
+    TFormMain* form = Window();
+    BeforeEachFile(form, [&](const std::string& path) {
+        for (const Case& c : cases)
+            if (path == tree.Path(c.name))
+                tree.SetTime(c.name, c.decided);
+    });
+    form->TimerRunTimer(nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(!tree.Exists(c.name), c.deleted) << c.name;
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("old-then-old.log")}));
+}
+
 TEST_F(Run, PressesOfRunDuringOrAfterTheRunAreIgnored) {
     tree.File("a.log", FileTicks(2001, 1, 1));
     tree.File("sub/b.log", FileTicks(2001, 1, 1));

@@ -52,6 +52,13 @@ TEST(Wildcard, MatchesByTable) {
         {"a*b*c", "aXXbYY", false},
         {"a*b*c", "abcabc", true},
         {"*a", "banana", true},
+        {"*a", "A", true},
+        {"*.log", "log", false}, // a name shorter than the tail
+        {"*.log", ".LOG", true},
+        {"*.log", "a.lo", false},
+        {"*.log", "a.log.", false},
+        {"*log", "catalog", true},
+        {"*\xC4", "x\xE4", false},
         {"*ab", "aab", true},
         {"**", "x", true},
         {"*?", "", false},

@@ -305,6 +305,29 @@ TEST_F(ScanLog, FileAttributesComeWithEachFile) {
     EXPECT_EQ(readOnly, (std::vector<uint32_t>{FILE_ATTRIBUTE_READONLY, 0}));
 }
 
+// The time each file had when its folder was listed, and none at other events.
+TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
+    const int64_t old = testsupport::FileTicks(2001, 2, 3, 4, 5, 6, 7);
+    const int64_t young = testsupport::FileTicks(2030, 1, 1);
+    tree.File("a.txt", old);
+    tree.File("b.txt", young);
+    std::vector<int64_t> times;
+    auto ticks = [](const FILETIME& t) {
+        return static_cast<int64_t>(static_cast<uint64_t>(t.dwHighDateTime) << 32 |
+                                    t.dwLowDateTime);
+    };
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        times.push_back(ticks(scanner.FileLastWriteTime()));
+        if (times.size() == 1)
+            tree.SetTime("b.txt", old); // written after the listing
+    };
+    scanner.OnDirectoryDone = [&](vcl::TObject*) {
+        EXPECT_EQ(ticks(scanner.FileLastWriteTime()), 0);
+    };
+    Run("*.txt");
+    EXPECT_EQ(times, (std::vector<int64_t>{old, young}));
+}
+
 TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
     tree.File("here.txt");
     const auto saved = std::filesystem::current_path();

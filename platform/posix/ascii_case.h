@@ -1,0 +1,12 @@
+// How the POSIX layer ignores letter case, in matching names and in comparing
+// them: the ASCII letters fold to lower case, every other byte stays as it is
+// (a name's bytes are not read in any code page here).
+#pragma once
+
+namespace posix {
+
+inline unsigned char FoldAscii(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+} // namespace posix
