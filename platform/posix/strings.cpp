@@ -4,15 +4,38 @@
 #include "ascii_case.h"
 #include "errors.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
+constexpr uint64_t EveryByte = 0x0101010101010101ULL;
+
 inline uint64_t Word(const unsigned char* bytes) {
     uint64_t word;
     std::memcpy(&word, bytes, sizeof(word));
     return word;
+}
+
+// The eight bytes of `word` with their ASCII capitals (0x41 to 0x5A) made
+// small, all at once: with the top bits cleared, adding 0x3F sets a byte's
+// top bit from 'A' up and adding 0x25 from past 'Z', and neither carries
+// into the next byte. Bytes from 0x80 up stay as they are.
+inline uint64_t FoldWord(uint64_t word) {
+    const uint64_t low = word & (0x7F * EveryByte);
+    const uint64_t fromA = low + (0x80 - 'A') * EveryByte;
+    const uint64_t pastZ = low + (0x80 - 'Z' - 1) * EveryByte;
+    const uint64_t capitals = fromA & ~pastZ & ~word & (0x80 * EveryByte);
+    return word | (capitals >> 2); // each capital's top bit becomes its 0x20
+}
+
+// A word read from memory as a number whose order is that of its bytes.
+inline uint64_t InTextOrder(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little)
+        return __builtin_bswap64(word);
+    else
+        return word;
 }
 
 int Result(int difference) {
@@ -41,20 +64,25 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR t
     const auto* a = reinterpret_cast<const unsigned char*>(text1);
     const auto* b = reinterpret_cast<const unsigned char*>(text2);
     if ((flags & NORM_IGNORECASE) != 0) {
+        // A word at a time (names share long prefixes, and this decides the
+        // order of every sorted listing), then the bytes that are left.
         size_t i = 0;
-        while (i < common) {
-            // Equal bytes are equal folded too: pass over them a word at a
-            // time (sorted paths share long folder prefixes).
-            while (i + sizeof(uint64_t) <= common && Word(a + i) == Word(b + i))
-                i += sizeof(uint64_t);
-            while (i < common && a[i] == b[i])
-                ++i;
-            if (i == common)
-                break;
+        for (; i + sizeof(uint64_t) <= common; i += sizeof(uint64_t)) {
+            const uint64_t x = Word(a + i);
+            const uint64_t y = Word(b + i);
+            if (x == y)
+                continue;
+            const uint64_t foldedX = InTextOrder(FoldWord(x));
+            const uint64_t foldedY = InTextOrder(FoldWord(y));
+            if (foldedX != foldedY)
+                return foldedX < foldedY ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
+        }
+        for (; i < common; ++i) {
+            if (a[i] == b[i])
+                continue;
             const int difference = posix::FoldAscii(a[i]) - posix::FoldAscii(b[i]);
             if (difference != 0)
                 return Result(difference);
-            ++i;
         }
     } else if (common != 0) {
         const int difference = std::memcmp(a, b, common);

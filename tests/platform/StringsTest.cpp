@@ -105,11 +105,41 @@ TEST(CompareStrings, UsesByteOrderBeyondLetters) {
         {"0123456789abcdefXYZ", "0123456789ABCDEFxyz", NORM_IGNORECASE, CSTR_EQUAL},
         {"0123456789abcdefXYZ", "0123456789ABCDEFxyz", 0, CSTR_GREATER_THAN},
         {std::string("a\0B", 3), std::string("a\0b", 3), NORM_IGNORECASE, CSTR_EQUAL},
+        // Several differences in one word: the first one decides.
+        {"aZzzzzzzzz", "Baaaaaaaaa", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"ABCDEFGx12", "abcdefgy01", NORM_IGNORECASE, CSTR_LESS_THAN},
+        {"abcdefgH\xFF", "ABCDEFGh\x01", NORM_IGNORECASE, CSTR_GREATER_THAN},
     });
     SetLastError(0);
     EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abc", -2, "abc", 3), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
+
+#ifndef _WIN32
+// Every pair of bytes, at every place of a text long enough to be compared a
+// word at a time and then byte by byte, ordered as the bytes folded one by one.
+TEST(CompareStrings, FoldsEveryByteAtEveryPlaceAsTheBytesAlone) {
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int(c); };
+    for (size_t place = 0; place < 19; ++place) {
+        for (int x = 1; x < 256; ++x) {
+            for (int y = 1; y < 256; ++y) {
+                std::string first(19, 'q'), second(19, 'Q');
+                first[place] = static_cast<char>(x);
+                second[place] = static_cast<char>(y);
+                const int difference =
+                    fold(static_cast<unsigned char>(x)) - fold(static_cast<unsigned char>(y));
+                const int expected = difference < 0   ? CSTR_LESS_THAN
+                                     : difference > 0 ? CSTR_GREATER_THAN
+                                                      : CSTR_EQUAL;
+                ASSERT_EQ(CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, first.data(), 19,
+                                         second.data(), 19),
+                          expected)
+                    << "bytes " << x << " and " << y << " at " << place;
+            }
+        }
+    }
+}
+#endif
 
 TEST(CodePage, MapsCharsetNamesByTable) {
     struct Case {
