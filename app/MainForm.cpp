@@ -257,24 +257,20 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
 void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     KeepAlive();
     const std::string& path = TreeScanner->FileFound();
-    TDateStamp lastWrite;
     try {
-        // A file the listing found young stays without a second look: a
-        // look now could only see it written since, or its time set back in
-        // the moment since the listing, and a file is never deleted on a time
-        // older than the one it had when listed. That saves a status call for
-        // every young file. A file listed old is looked at again now, so one
-        // written since the listing stays.
-        if (ListedYoung(TreeScanner->FileLastWriteTime()))
+        // A file goes only when it is old both as its folder's listing gave it
+        // and as it is now. A file listed young stays without a second look
+        // (that saves a status call for each one): a look now could only see
+        // it written since, or its time set back since the listing, and no
+        // file is deleted on an older time than the one it was listed with.
+        if (!IsOld(FileTimeToDateStampUTC(TreeScanner->FileLastWriteTime())) ||
+            !IsOld(FileDateTimeUTC(path)))
             return;
-        lastWrite = FileDateTimeUTC(path);
     } catch (const vcl::EConvertError&) {
         // A time past the year 9999 cannot be a date: leave the file alone,
         // as one whose time cannot be read, and go on with the run.
         return;
     }
-    if (lastWrite == 0 || std::isnan(lastWrite) || !(lastWrite < FCutOff))
-        return;
     // Read-only files stay by the rules: the system refuses to delete them,
     // and that refusal is no error.
     const bool keptByRules = (TreeScanner->FileAttributes() & FILE_ATTRIBUTE_READONLY) != 0;
@@ -298,14 +294,9 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     }
 }
 
-bool TFormMain::ListedYoung(const FILETIME& listed) const {
-    TDateStamp time;
-    try {
-        time = FileTimeToDateStampUTC(listed);
-    } catch (const vcl::EConvertError&) {
-        return false; // decided by the look at the moment of decision
-    }
-    return time != 0 && !std::isnan(time) && !(time < FCutOff);
+bool TFormMain::IsOld(TDateStamp time) const {
+    // 0 is the time of a failed look-up.
+    return time != 0 && !std::isnan(time) && time < FCutOff;
 }
 
 void TFormMain::ListDeleted(const std::string& path) {

@@ -41,9 +41,8 @@ class TFormMain : public vcl::TForm {
     friend struct TFormMainInspector;
 
     void KeepAlive();
-    // Whether a file's last-write time as its folder's listing gave it puts
-    // it at or after the cut-off.
-    bool ListedYoung(const FILETIME& listed) const;
+    // Whether a last-write time lies before the cut-off.
+    bool IsOld(TDateStamp time) const;
     // Counts a deleted file (or, in a preview, one that would go) and lists it.
     void ListDeleted(const std::string& path);
 

@@ -109,9 +109,7 @@ class TEntryList {
         std::size_t kept = 0;
         for (std::size_t index = 0; index < FRecords.size(); ++index) {
             if (kept > 0 && compare(FRecords[kept - 1], FRecords[index]) == 0) {
-                FRecords[kept - 1].attributes = FRecords[index].attributes;
-                FRecords[kept - 1].sizeLow = FRecords[index].sizeLow;
-                FRecords[kept - 1].lastWrite = FRecords[index].lastWrite;
+                FRecords[kept - 1] = FRecords[index]; // the same bytes: the later listing's word
             } else {
                 FRecords[kept++] = FRecords[index];
             }

@@ -88,8 +88,4 @@ bool WildcardPattern::Matches(std::string_view name) const {
     return Match(FText, name);
 }
 
-bool MatchesWildcard(std::string_view pattern, std::string_view name) {
-    return WildcardPattern(pattern).Matches(name);
-}
-
 } // namespace posix

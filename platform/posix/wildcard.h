@@ -25,9 +25,6 @@ class WildcardPattern {
     std::string FText; // the text after the '*' (Tail), or the whole pattern
 };
 
-// Whether `pattern` matches the whole of `name`.
-bool MatchesWildcard(std::string_view pattern, std::string_view name);
-
 // Whether `pattern` matches every name ("*", "*.*", "**" and the like).
 bool MatchesEveryName(std::string_view pattern);
 

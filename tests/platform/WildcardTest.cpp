@@ -79,7 +79,7 @@ TEST(Wildcard, MatchesByTable) {
         {"a*b", "ab", true},
     };
     for (const MatchCase& c : cases)
-        EXPECT_EQ(posix::MatchesWildcard(c.pattern, c.name), c.matches)
+        EXPECT_EQ(posix::WildcardPattern(c.pattern).Matches(c.name), c.matches)
             << "pattern '" << c.pattern << "' name '" << c.name << "'";
 }
 
