@@ -82,6 +82,7 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_DIRECTORY 267
 #define ERROR_OPERATION_ABORTED 995
+#define ERROR_INVALID_FLAGS 1004
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_INVALID_INDEX 1413
 #define ERROR_CANT_RESOLVE_FILENAME 1921
@@ -114,6 +115,7 @@ typedef intptr_t (*FARPROC)();
 #define CSTR_LESS_THAN 1
 #define CSTR_EQUAL 2
 #define CSTR_GREATER_THAN 3
+#define LCMAP_SORTKEY 0x00000400
 
 // Messages.
 #define WM_NULL 0x0000
@@ -222,6 +224,8 @@ DWORD GetPriorityClass(HANDLE process);
 BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 
 int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR text2, int length2);
+int LCMapStringA(LCID locale, DWORD flags, LPCSTR source, int sourceLength, LPSTR destination,
+                 int destinationLength);
 UINT GetACP();
 
 HMODULE LoadLibraryA(LPCSTR fileName);

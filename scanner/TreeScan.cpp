@@ -79,36 +79,42 @@ std::string CurrentDirectory() {
 // The entries one folder's listings found: their names in one block and a
 // small record each, in the order of a sorted string list that ignores case
 // but tells names apart by their exact bytes where the file system does.
+//
+// Each name is followed in the block by its sort key, and a record carries
+// the key's first eight bytes as a number. Most comparisons of a sort are
+// settled by those numbers alone, without touching the block; the rest by
+// the keys; only names whose keys are equal (the same name in another case,
+// or twice) need the list comparison itself. A comparison of two names by
+// the system costs some hundred instructions, and a sort of n names makes
+// n log n of them, where the keys cost one call per name.
 class TEntryList {
   public:
     void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow,
              const FILETIME& lastWrite) {
-        FRecords.push_back({Place(FNames.size(), length), attributes, sizeLow, lastWrite});
+        const std::size_t offset = FNames.size();
         FNames.append(name, length);
+        const std::size_t keyLength = vcl::AppendListSortKey(FNames, name, length);
+        FRecords.push_back({Head(offset + length, keyLength), Place(offset, length, keyLength),
+                            attributes, sizeLow, lastWrite});
     }
     // Adds `name` with a final `delimiter`: folders sort as their paths do.
     void AddFolder(const char* name, std::size_t length, char delimiter) {
-        FRecords.push_back({Place(FNames.size(), length + 1), 0, 0, FILETIME{}});
-        FNames.append(name, length);
-        FNames.push_back(delimiter);
+        char path[MAX_PATH + 1];
+        std::memcpy(path, name, length);
+        path[length] = delimiter;
+        Add(path, length + 1, 0, 0, FILETIME{});
     }
 
     // Sorts the entries; of byte-identical names (a file two masks match)
     // one stays, with what the last listing said of it.
     void Sort() {
-        const char* names = FNames.data();
-        auto compare = [names](const Record& a, const Record& b) {
-            return vcl::CompareListTexts(names + a.Offset(), a.Length(), names + b.Offset(),
-                                         b.Length(), true);
-        };
         // Stable, so the last one found is the last of its run; and a merge
         // sort stays within its range whatever the locale's comparison says.
-        std::stable_sort(
-            FRecords.begin(), FRecords.end(),
-            [&compare](const Record& a, const Record& b) { return compare(a, b) < 0; });
+        std::stable_sort(FRecords.begin(), FRecords.end(),
+                         [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
         std::size_t kept = 0;
         for (std::size_t index = 0; index < FRecords.size(); ++index) {
-            if (kept > 0 && compare(FRecords[kept - 1], FRecords[index]) == 0) {
+            if (kept > 0 && Compare(FRecords[kept - 1], FRecords[index]) == 0) {
                 FRecords[kept - 1] = FRecords[index]; // the same bytes: the later listing's word
             } else {
                 FRecords[kept++] = FRecords[index];
@@ -120,29 +126,69 @@ class TEntryList {
     std::size_t Count() const { return FRecords.size(); }
     std::string_view Name(std::size_t index) const {
         const Record& record = FRecords[index];
-        return std::string_view(FNames.data() + record.Offset(), record.Length());
+        return std::string_view(FNames.data() + record.Offset(), record.NameLength());
     }
     uint32_t Attributes(std::size_t index) const { return FRecords[index].attributes; }
     uint32_t SizeLow(std::size_t index) const { return FRecords[index].sizeLow; }
     const FILETIME& LastWrite(std::size_t index) const { return FRecords[index].lastWrite; }
 
   private:
-    // Names are shorter than MAX_PATH, with room to spare in 16 bits.
-    static constexpr unsigned LengthBits = 16;
+    // Names are shorter than MAX_PATH, with room to spare in 12 bits; a key
+    // longer than 12 bits allow is kept only in part, and names whose kept
+    // parts are equal go to the list comparison. 40 bits of offset hold a
+    // block of a terabyte.
+    static constexpr unsigned LengthBits = 12;
+    static constexpr std::size_t LengthMask = (std::size_t{1} << LengthBits) - 1;
+    static constexpr std::size_t HeadBytes = 8;
     struct Record {
-        uint64_t place; // offset in the block, then the length
+        uint64_t head;  // the first bytes of the key, the first one highest
+        uint64_t place; // offset in the block, the name's length, the key's length
         uint32_t attributes;
         uint32_t sizeLow;
         FILETIME lastWrite;
-        std::size_t Offset() const { return static_cast<std::size_t>(place >> LengthBits); }
-        std::size_t Length() const {
-            return static_cast<std::size_t>(place & ((1u << LengthBits) - 1));
+        std::size_t Offset() const { return static_cast<std::size_t>(place >> (2 * LengthBits)); }
+        std::size_t NameLength() const {
+            return static_cast<std::size_t>(place >> LengthBits) & LengthMask;
         }
+        std::size_t KeyLength() const { return static_cast<std::size_t>(place) & LengthMask; }
     };
     // 64 bits wide also where std::size_t has 32.
-    static uint64_t Place(std::size_t offset, std::size_t length) {
-        return static_cast<uint64_t>(offset) << LengthBits | length;
+    static uint64_t Place(std::size_t offset, std::size_t nameLength, std::size_t keyLength) {
+        return static_cast<uint64_t>(offset) << (2 * LengthBits) |
+               static_cast<uint64_t>(nameLength) << LengthBits | std::min(keyLength, LengthMask);
     }
+    // The key's first bytes, zeros after a shorter key: heads that differ
+    // order as the keys do.
+    uint64_t Head(std::size_t keyOffset, std::size_t keyLength) const {
+        const auto* key = reinterpret_cast<const unsigned char*>(FNames.data() + keyOffset);
+        uint64_t head = 0;
+        for (std::size_t index = 0; index < HeadBytes; ++index)
+            head = head << 8 | (index < keyLength ? key[index] : 0u);
+        return head;
+    }
+
+    // The list's order: by the keys, a shorter key first where one begins the
+    // other, and names with equal keys by the list comparison.
+    int Compare(const Record& a, const Record& b) const {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        const std::size_t aLength = a.KeyLength();
+        const std::size_t bLength = b.KeyLength();
+        const std::size_t common = std::min(aLength, bLength);
+        if (common > HeadBytes) {
+            const char* names = FNames.data();
+            const int order =
+                std::memcmp(names + a.Offset() + a.NameLength() + HeadBytes,
+                            names + b.Offset() + b.NameLength() + HeadBytes, common - HeadBytes);
+            if (order != 0)
+                return order;
+        }
+        if (aLength != bLength)
+            return aLength < bLength ? -1 : 1;
+        return vcl::CompareListTexts(FNames.data() + a.Offset(), a.NameLength(),
+                                     FNames.data() + b.Offset(), b.NameLength(), true);
+    }
+
     std::string FNames;
     std::vector<Record> FRecords;
 };

@@ -1,10 +1,12 @@
 // CompareStringA: byte order, with ASCII letters folded to lower case when
-// asked to ignore case. It sorts lists of a million names, so it neither
-// allocates nor asks the locale anything.
+// asked to ignore case, and LCMapStringA's sort keys for that order. They
+// sort lists of a million names, so they neither allocate nor ask the locale
+// anything.
 #include "ascii_case.h"
 #include "errors.h"
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -90,4 +92,56 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int length1, LPCSTR t
             return Result(difference);
     }
     return Result(size1 < size2 ? -1 : (size1 > size2 ? 1 : 0));
+}
+
+// LCMapStringA, as Windows answers it for sort keys (the only mapping here):
+//   LCMAP_SORTKEY                      -> the key's length in bytes, its final
+//                                         0 counted; keys compared bytewise
+//                                         (memcmp) order their texts as
+//                                         CompareStringA with the same flags
+//                                         does (here: the text's bytes, ASCII
+//                                         letters folded with NORM_IGNORECASE,
+//                                         then the 0)
+//   a destination length of 0          -> the length the key needs
+//   a destination too short            -> 0, ERROR_INSUFFICIENT_BUFFER
+//   a negative source length           -> the text up to its null
+//   a null source, a source length of 0, a negative destination length
+//                                      -> 0, ERROR_INVALID_PARAMETER
+//   other mappings                     -> Windows maps the case or the kind
+//                                         of characters; here 0,
+//                                         ERROR_INVALID_FLAGS
+int LCMapStringA(LCID locale, DWORD flags, LPCSTR source, int sourceLength, LPSTR destination,
+                 int destinationLength) {
+    (void)locale;
+    if ((flags & ~(LCMAP_SORTKEY | NORM_IGNORECASE | LOCALE_USE_CP_ACP)) != 0 ||
+        (flags & LCMAP_SORTKEY) == 0) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    if (source == nullptr || sourceLength == 0 || destinationLength < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const size_t size = sourceLength < 0 ? std::strlen(source) : static_cast<size_t>(sourceLength);
+    if (size >= static_cast<size_t>(INT_MAX)) { // the key's length would not fit the answer
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const size_t keyLength = size + 1;
+    if (destinationLength == 0)
+        return static_cast<int>(keyLength);
+    if (static_cast<size_t>(destinationLength) < keyLength) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const auto* text = reinterpret_cast<const unsigned char*>(source);
+    auto* key = reinterpret_cast<unsigned char*>(destination);
+    if ((flags & NORM_IGNORECASE) != 0) {
+        for (size_t i = 0; i < size; ++i)
+            key[i] = posix::FoldAscii(text[i]);
+    } else {
+        std::memcpy(key, text, size);
+    }
+    key[size] = 0;
+    return static_cast<int>(keyLength);
 }

@@ -140,4 +140,11 @@ class TStringList : public TObject {
 int CompareListTexts(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
                      bool caseTieBreak);
 
+// Appends to `block` the sort key of a raw text (not itself inside `block`)
+// and returns its length: two texts whose keys differ, compared bytewise
+// with a shorter key first where one begins the other, are in the order
+// CompareListTexts gives them; texts with equal keys are equal but for the
+// tie break. Appends nothing and returns 0 when the system gives no key.
+std::size_t AppendListSortKey(std::string& block, const char* text, std::size_t length);
+
 } // namespace vcl

@@ -5,6 +5,7 @@
 #include "../win32.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 namespace vcl {
@@ -57,6 +58,32 @@ int CompareRaw(const char* a, std::size_t aLength, const char* b, std::size_t bL
 int CompareListTexts(const char* a, std::size_t aLength, const char* b, std::size_t bLength,
                      bool caseTieBreak) {
     return CompareRaw(a, aLength, b, bLength, caseTieBreak);
+}
+
+std::size_t AppendListSortKey(std::string& block, const char* text, std::size_t length) {
+    // The same flags as CompareRaw, so that the keys order as it does.
+    constexpr DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE | LOCALE_USE_CP_ACP;
+    if (length > static_cast<std::size_t>(INT_MAX / 4))
+        return 0;
+    const int textLength = static_cast<int>(length);
+    const std::size_t start = block.size();
+    // Room for the key of most names in one call: a Windows key has two or
+    // three bytes per letter and a few more at its end, but no fixed length;
+    // a longer one is asked for its length and made in a second call.
+    int room = textLength * 2 + 16;
+    block.resize(start + static_cast<std::size_t>(room));
+    int written =
+        LCMapStringA(LOCALE_USER_DEFAULT, flags, text, textLength, block.data() + start, room);
+    if (written == 0 && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+        room = LCMapStringA(LOCALE_USER_DEFAULT, flags, text, textLength, nullptr, 0);
+        if (room > 0) {
+            block.resize(start + static_cast<std::size_t>(room));
+            written = LCMapStringA(LOCALE_USER_DEFAULT, flags, text, textLength,
+                                   block.data() + start, room);
+        }
+    }
+    block.resize(start + static_cast<std::size_t>(written > 0 ? written : 0));
+    return block.size() - start;
 }
 
 int TStringList::CompareTexts(const std::string& a, const std::string& b) const {

@@ -1,4 +1,5 @@
-// CompareStringA as the sorted lists use it, and the ANSI code page.
+// CompareStringA and the sort keys of LCMapStringA as the sorted lists use
+// them, and the ANSI code page.
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,127 @@ TEST(CompareStrings, RefusesBadArguments) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+constexpr DWORD KeyFlags = LCMAP_SORTKEY | NORM_IGNORECASE | LOCALE_USE_CP_ACP;
+
+std::string SortKey(const std::string& text) {
+    const int needed = LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, text.data(),
+                                    static_cast<int>(text.size()), nullptr, 0);
+    std::string key(static_cast<size_t>(needed > 0 ? needed : 0), '\x7F');
+    const int written = LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, text.data(),
+                                     static_cast<int>(text.size()), key.data(), needed);
+    EXPECT_EQ(written, needed) << text;
+    return key;
+}
+
+// Keys compared bytewise (a shorter key first where one begins the other)
+// order every pair of texts as the comparison with the same flags does, and
+// are equal exactly where it finds the texts equal.
+TEST(SortKeys, OrderTextsAsTheComparisonDoes) {
+    const std::vector<std::string> texts = {"a",
+                                            "A",
+                                            "ab",
+                                            "aB",
+                                            "abc",
+                                            "b",
+                                            "B.txt",
+                                            "a.txt",
+                                            "a_b",
+                                            "aXb",
+                                            "a-b",
+                                            "a b",
+                                            "a'b",
+                                            "a~",
+                                            "a[",
+                                            "x/",
+                                            "x-y/",
+                                            "x.z",
+                                            "X2",
+                                            "xa",
+                                            "file1",
+                                            "file10",
+                                            "file2",
+                                            "FILE10",
+                                            "trace-0001.log",
+                                            "Trace-0001.LOG",
+                                            "trace-0002.log",
+                                            "trace",
+                                            "0123456789abcdefXYZ",
+                                            "0123456789ABCDEFxyz",
+                                            "0123456789abcdefXY",
+                                            "zz",
+                                            "Zeta",
+                                            "alpha",
+                                            "\xE4rger.log",
+                                            "\xC4rger.log",
+                                            "\x80",
+                                            "\xFF"};
+    std::vector<std::string> keys;
+    for (const std::string& text : texts)
+        keys.push_back(SortKey(text));
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ASSERT_FALSE(keys[i].empty()) << texts[i];
+        EXPECT_EQ(keys[i].back(), '\0') << texts[i];
+        for (size_t j = 0; j < texts.size(); ++j) {
+            const int compared =
+                CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE | LOCALE_USE_CP_ACP,
+                               texts[i].data(), static_cast<int>(texts[i].size()), texts[j].data(),
+                               static_cast<int>(texts[j].size()));
+            const int keyOrder = keys[i].compare(keys[j]); // bytes as unsigned char
+            const int byKeys = keyOrder < 0   ? CSTR_LESS_THAN
+                               : keyOrder > 0 ? CSTR_GREATER_THAN
+                                              : CSTR_EQUAL;
+            EXPECT_EQ(byKeys, compared) << "'" << texts[i] << "' vs '" << texts[j] << "'";
+        }
+    }
+}
+
+TEST(SortKeys, TellTheLengthTheyNeedAndRefuseAShorterBuffer) {
+    const std::string text = "Trace-0001.LOG";
+    const std::string key = SortKey(text);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, text.c_str(), -1, nullptr, 0),
+              static_cast<int>(key.size()));
+    std::string buffer(key.size() + 8, '\x7F');
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, text.c_str(), -1, buffer.data(),
+                           static_cast<int>(buffer.size())),
+              static_cast<int>(key.size()));
+    EXPECT_EQ(buffer.substr(0, key.size()), key);
+    SetLastError(0);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, text.c_str(), -1, buffer.data(),
+                           static_cast<int>(key.size()) - 1),
+              0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    // Only the given length is read; any negative length reads up to the null.
+    EXPECT_EQ(SortKey(std::string("Trace-0001.LOGxyz", text.size())), key);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, text.c_str(), -2, buffer.data(),
+                           static_cast<int>(buffer.size())),
+              static_cast<int>(key.size()));
+}
+
+TEST(SortKeys, RefuseBadArguments) {
+    char buffer[64];
+    SetLastError(0);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, nullptr, 3, buffer, 64), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, "abc", 0, buffer, 64), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    SetLastError(0);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, KeyFlags, "abc", 3, buffer, -1), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 #ifndef _WIN32
+TEST(SortKeys, HereAreTheFoldedBytesAndAZero) {
+    EXPECT_EQ(SortKey("Trace_01.LOG"), std::string("trace_01.log", 13));
+    EXPECT_EQ(SortKey("\xC4Z["), std::string("\xC4z[", 4));
+    char key[16];
+    ASSERT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, LCMAP_SORTKEY, "AbC", 3, key, 16), 4);
+    EXPECT_EQ(std::string(key, 4), std::string("AbC", 4));
+    SetLastError(0);
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, "AbC", 3, key, 16), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FLAGS));
+}
+
 TEST(CompareStrings, UsesByteOrderBeyondLetters) {
     ExpectComparisons({
         // Ignoring case folds to lower case: '_' (0x5F) sorts before every letter.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -216,6 +217,82 @@ TEST(StringList, AddAllOfALargeFolderGivesSortedDistinctNames) {
     ASSERT_GE(seven, 0);
     EXPECT_EQ(list.Strings(seven), "/srv/f7.log");
     EXPECT_EQ(list.Values(seven), -1);
+}
+
+// Sort keys put texts in the sorted list's order, the exact bytes deciding
+// only between texts whose keys are equal.
+TEST(ListSortKeys, OrderTextsAsTheSortedListDoes) {
+    const Items texts = {"trace-0002.log",
+                         "Trace-0001.LOG",
+                         "trace-0001.log",
+                         "a_b",
+                         "aXb",
+                         "a-b",
+                         "a b",
+                         "a'b",
+                         "x/",
+                         "x-y/",
+                         "X2",
+                         "file10",
+                         "file2",
+                         "FILE10",
+                         "журнал",
+                         "ЖУРНАЛ",
+                         "Ärger",
+                         "ärger",
+                         "日志",
+                         "zebra"};
+    vcl::TStringList list;
+    list.SetSorted(true);
+    list.SetCaseTieBreak(true);
+    for (const std::string& text : texts)
+        list.Add(text);
+
+    std::string block = "some bytes before";
+    struct Keyed {
+        std::string text;
+        std::string key;
+    };
+    std::vector<Keyed> keyed;
+    for (const std::string& text : texts) {
+        const std::size_t before = block.size();
+        const std::size_t length = vcl::AppendListSortKey(block, text.data(), text.size());
+        ASSERT_GT(length, 0u) << text;
+        ASSERT_EQ(block.size(), before + length);
+        keyed.push_back({text, block.substr(before)});
+    }
+    EXPECT_EQ(block.substr(0, 17), "some bytes before");
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.key != b.key)
+            return a.key < b.key;
+        return vcl::CompareListTexts(a.text.data(), a.text.size(), b.text.data(), b.text.size(),
+                                     true) < 0;
+    });
+    Items byKeys;
+    for (const Keyed& item : keyed)
+        byKeys.push_back(item.text);
+    EXPECT_EQ(byKeys, TextsOf(list));
+}
+
+TEST(ListSortKeys, AKeyOfAnyLengthIsTheSystemsKey) {
+    // Marks with weights of their own make a key far longer than its text.
+    for (const std::string& text : {std::string("a"), std::string(200, '-'),
+                                    std::string(250, 'x') + "'" + std::string(8, '-')}) {
+        constexpr DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE | LOCALE_USE_CP_ACP;
+        const int needed = LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(),
+                                        static_cast<int>(text.size()), nullptr, 0);
+        ASSERT_GT(needed, 0);
+        std::string expected(static_cast<std::size_t>(needed), '\0');
+        ASSERT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, flags, text.data(),
+                               static_cast<int>(text.size()), expected.data(), needed),
+                  needed);
+        std::string block;
+        EXPECT_EQ(vcl::AppendListSortKey(block, text.data(), text.size()), expected.size());
+        EXPECT_EQ(block, expected) << text.size() << " bytes of text";
+    }
+    std::string block = "kept";
+    EXPECT_EQ(vcl::AppendListSortKey(block, "", 0), 0u);
+    EXPECT_EQ(block, "kept");
 }
 
 } // namespace
