@@ -1,13 +1,15 @@
 // The system calls a run cannot do without, and nothing else:
-//   call_floor DIR DAYS [bare]
-// walks DIR below held folder descriptors, reads each folder once, reads the
-// status of every *.log file (caseless) when listing it, and, for each one in
-// name order that the listing found older than DAYS days, reads its time
-// again at the moment of decision and, if it is still old, looks at the
-// entry once more (the read-only refusal) and unlinks it. "bare" leaves out
-// the second and third look, which is the work find does. The difference
-// between the two is the floor that those looks cost, with no program around
-// them.
+//   call_floor DIR DAYS [once|bare]
+// walks DIR below held folder descriptors, reads each folder twice, as the
+// walk's rules list it (once for its subfolders, by the entries' types alone,
+// and once for its files), reads the status of every *.log file (caseless)
+// when listing it, and, for each one in name order that the listing found
+// older than DAYS days, reads its time again at the moment of decision and,
+// if it is still old, looks at the entry once more (the read-only refusal)
+// and unlinks it. "once" reads each folder only once; "bare" does that and
+// leaves out the second and third look, which is the work find does. The
+// differences are the floors that the second read and those looks cost,
+// with no program around them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 namespace {
 
 bool bare = false;
+bool readOnce = false;
 time_t cutOff = 0;
 long deleted = 0;
 
@@ -36,9 +39,31 @@ bool Status(int folder, const char* name, struct statx& st) {
                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &st) == 0;
 }
 
-void Walk(int folder) {
+DIR* OpenListing(int folder) {
     const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (dir == nullptr && listing >= 0)
+        close(listing);
+    return dir;
+}
+
+bool IsFolder(const dirent* entry) {
+    return entry->d_type == DT_DIR && std::strcmp(entry->d_name, ".") != 0 &&
+           std::strcmp(entry->d_name, "..") != 0;
+}
+
+void Walk(int folder) {
+    std::vector<std::string> folders;
+    if (!readOnce) {
+        DIR* dir = OpenListing(folder);
+        if (dir == nullptr)
+            return;
+        while (const dirent* entry = readdir(dir))
+            if (IsFolder(entry))
+                folders.emplace_back(entry->d_name);
+        closedir(dir);
+    }
+    DIR* dir = OpenListing(folder);
     if (dir == nullptr)
         return;
     struct Found {
@@ -46,11 +71,10 @@ void Walk(int folder) {
         time_t listedTime;
     };
     std::vector<Found> files;
-    std::vector<std::string> folders;
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (entry->d_type == DT_DIR) {
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            if (readOnce && IsFolder(entry))
                 folders.emplace_back(name);
         } else if (entry->d_type == DT_REG && IsLog(name)) {
             struct statx st;
@@ -93,10 +117,11 @@ void Walk(int folder) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: call_floor DIR DAYS [bare]\n");
+        std::fprintf(stderr, "usage: call_floor DIR DAYS [once|bare]\n");
         return 2;
     }
     bare = argc > 3 && std::strcmp(argv[3], "bare") == 0;
+    readOnce = bare || (argc > 3 && std::strcmp(argv[3], "once") == 0);
     cutOff = time(nullptr) - std::atol(argv[2]) * 86400L;
     const int start = open(argv[1], O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (start < 0) {

@@ -16,9 +16,11 @@
 #   scaling       one folder of 10,000 / 100,000 / 1,000,000 files, nothing old
 #
 # The floor column is bench/call_floor on the same tree: the system calls the
-# rules ask for (each folder read once, one status read when listing, one at
-# the moment of decision, one look before the unlink) with no program around
-# them; floor/find is the ratio no implementation of those rules gets below.
+# rules ask for (each folder read twice, once for its subfolders and once for
+# its files; one status read when listing, and for a file listed old one at
+# the moment of decision and one look before the unlink) with no program
+# around them; floor/find is the ratio no implementation of those rules gets
+# below. The once column is the same with each folder read only once.
 #
 # Trees that nothing is deleted from are run alternately, best of ROUNDS
 # (default 3); deletion runs get fresh copies, best of DELETE_ROUNDS (default
@@ -28,7 +30,7 @@
 #   BENCH_BUILD=DIR  use the snipwood and make_tree already built in DIR
 #                    (for instance a build of older code) instead of building
 #                    build-bench; CALL_FLOOR=PROGRAM and KEEP_PRIORITY=LIB name
-#                    the floor program and the preload when DIR has none. Needs about 3 GB of disk and 3.5M inodes.
+#                    the floor program and the preload when DIR has none. Needs about 4 GB of disk and 4.5M inodes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$(mktemp -d /tmp/snipwood-bench-XXXXXX)}
@@ -62,20 +64,22 @@ measure() {
 snip() { measure env -u DISPLAY LD_PRELOAD="$keep_priority" "$snipwood" 7 "$1" '*.log' -MIN; }
 findrun() { measure find "$1" -iname '*.log' -type f -mtime +7 -delete; }
 floorrun() { measure "$call_floor" "$1" 7; }
+oncerun() { measure "$call_floor" "$1" 7 once; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 < a + 0) ? b : a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 files_in() { find "$1" -type f | wc -l; }
 
 rows=()
-format='%-24s %7s %7s %5s %7s %5s %7s %7s %5s %7s %5s %8s %8s  %s'
-# row NAME SNIP_S SNIP_KB SNIP_CPU FIND_S FIND_KB FIND_CPU FLOOR_S AIM
+format='%-24s %7s %7s %5s %7s %5s %7s %7s %5s %7s %5s %6s %5s %8s %8s  %s'
+# row NAME SNIP_S SNIP_KB SNIP_CPU FIND_S FIND_KB FIND_CPU FLOOR_S ONCE_S AIM
 row() {
   local walk
   walk=$(awk -v a="$2" -v d="$start" 'BEGIN { w = a - d; printf "%.2f", (w > 0 ? w : 0) }')
   # shellcheck disable=SC2059
   rows+=("$(printf "$format" "$1" "$2" "$5" "$(ratio "$2" "$5")" "$walk" "$(ratio "$walk" "$5")" \
-    "$4" "$7" "$(ratio "$4" "$7")" "$8" "$(ratio "$8" "$5")" "$(megabytes "$3")" "$(megabytes "$6")" "$9")")
+    "$4" "$7" "$(ratio "$4" "$7")" "$8" "$(ratio "$8" "$5")" "$9" "$(ratio "$9" "$5")" \
+    "$(megabytes "$3")" "$(megabytes "$6")" "${10}")")
   echo "  ${rows[-1]}" >&2
 }
 
@@ -89,41 +93,47 @@ fresh() { # DIR FOLDERS FILES OLD_PERCENT
 # Deletion: each run gets its own fresh copy; the runs alternate.
 delete_case() { # NAME FOLDERS FILES ROUNDS AIM
   local name=$1 folders=$2 files=$3 n=$4 aim=$5
-  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 s sm sc f fm fc l left_snip left_find
+  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
+  local left_snip left_find
   for ((r = 1; r <= n; ++r)); do
     fresh "$work/snip" "$folders" "$files" 37
     fresh "$work/find" "$folders" "$files" 37
     fresh "$work/floor" "$folders" "$files" 37
+    fresh "$work/once" "$folders" "$files" 37
     read -r s sm sc < <(snip "$work/snip/")
     read -r f fm fc < <(findrun "$work/find")
     read -r l _ _ < <(floorrun "$work/floor")
+    read -r o _ _ < <(oncerun "$work/once")
     bl=$(min "$bl" "$l")
+    bo=$(min "$bo" "$o")
     left_snip=$(files_in "$work/snip")
     left_find=$(files_in "$work/find")
     [ "$left_snip" = "$left_find" ] || echo "  $name: files left differ: snipwood $left_snip, find $left_find" >&2
     [ "$(min "$bs" "$s")" = "$s" ] && { bs=$s; bsm=$sm; bsc=$sc; }
     [ "$(min "$bf" "$f")" = "$f" ] && { bf=$f; bfm=$fm; bfc=$fc; }
   done
-  rm -rf "$work/snip" "$work/find" "$work/floor"
-  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$aim"
+  rm -rf "$work/snip" "$work/find" "$work/floor" "$work/once"
+  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$bo" "$aim"
 }
 
 # Nothing old: one tree, the runs alternate.
 scan_case() { # NAME FOLDERS FILES AIM
   local name=$1 folders=$2 files=$3 aim=$4
-  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 s sm sc f fm fc l
+  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
   fresh "$work/scan" "$folders" "$files" 0
   for ((r = 1; r <= rounds; ++r)); do
     read -r s sm sc < <(snip "$work/scan/")
     read -r f fm fc < <(findrun "$work/scan")
     read -r l _ _ < <(floorrun "$work/scan")
+    read -r o _ _ < <(oncerun "$work/scan")
     bl=$(min "$bl" "$l")
+    bo=$(min "$bo" "$o")
     [ "$(min "$bs" "$s")" = "$s" ] && { bs=$s; bsm=$sm; bsc=$sc; }
     [ "$(min "$bf" "$f")" = "$f" ] && { bf=$f; bfm=$fm; bfc=$fc; }
   done
   [ "$(files_in "$work/scan")" = "$files" ] || echo "  $name: files were deleted" >&2
   rm -rf "$work/scan"
-  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$aim"
+  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$bo" "$aim"
 }
 
 echo "load before: $(cat /proc/loadavg)" >&2
@@ -148,7 +158,8 @@ echo "load after: $(cat /proc/loadavg)" >&2
 echo
 echo "Whole processes, best of the rounds (seconds elapsed, CPU seconds user+system, peak RSS);"
 echo "'walk' is snipwood less the ${start} s of a run over an empty folder (start-up, the"
-echo "designed 200 ms start, the close); floor: bench/call_floor, ratios against find."
+echo "designed 200 ms start, the close); floor: bench/call_floor (each folder read twice, as"
+echo "the rules list it), once: the same reading each folder once; ratios against find."
 # shellcheck disable=SC2059
-printf "$format\n" case snip_s find_s ratio walk_s ratio snip_cpu find_cpu ratio floor_s ratio snip_MB find_MB aim
+printf "$format\n" case snip_s find_s ratio walk_s ratio snip_cpu find_cpu ratio floor_s ratio once_s ratio snip_MB find_MB aim
 for line in "${rows[@]}"; do echo "$line"; done
