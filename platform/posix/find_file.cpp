@@ -1,11 +1,14 @@
 // Directory search (FindFirstFileA and friends) over one directory stream per
-// search: names are matched before anything is asked of the file system, and
-// only matching entries cost a status call. Folders are reached through the
-// walk's held folders (folder_chain.h); a folder that is the root of another
-// mount is listed as a mount point, as Windows lists a mounted folder.
+// search, or over the kept names of the folder's last read where they are
+// what a read would find (folder_reading.h): names are matched before
+// anything is asked of the file system, and only matching entries cost a
+// status call. Folders are reached through the walk's held folders
+// (folder_chain.h); a folder that is the root of another mount is listed as
+// a mount point, as Windows lists a mounted folder.
 #include "errors.h"
 #include "file_time.h"
 #include "folder_chain.h"
+#include "folder_reading.h"
 #include "handle_table.h"
 #include "posix_host.h"
 #include "wildcard.h"
@@ -24,6 +27,14 @@ namespace {
 
 struct Search {
     DIR* dir = nullptr;
+    // While `dir` is read: every name it gives, to be kept once it is read
+    // to its end (nullptr when the folder's names are not kept).
+    std::unique_ptr<posix::FolderNames> reading;
+    // Or the kept names of the folder, with a descriptor of the folder for
+    // the entries' status, and the next one to look at.
+    std::shared_ptr<const posix::FolderNames> kept;
+    int folder = -1;
+    std::size_t next = 0;
     posix::WildcardPattern pattern{"*"};
     bool directoriesOnly = false;
     // The entry that the pattern names literally, already returned first.
@@ -33,6 +44,8 @@ struct Search {
     ~Search() {
         if (dir != nullptr)
             closedir(dir);
+        if (folder >= 0)
+            close(folder);
     }
 };
 
@@ -122,45 +135,87 @@ bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN
     return true;
 }
 
-// The next matching entry of the directory stream; false at its end.
+// Whether the entry `name` of the folder open as `folder`, of dirent type
+// `type`, is one the search lists; `data` then describes it.
+bool Take(const Search& search, int folder, const char* name, size_t length, unsigned char type,
+          WIN32_FIND_DATAA* data) {
+    if (length >= MAX_PATH)
+        return false;
+    if (!search.pattern.Matches(std::string_view(name, length)))
+        return false;
+    if (search.skipLiteral && search.literalName == name)
+        return false;
+    switch (type) {
+    case DT_FIFO:
+    case DT_SOCK:
+    case DT_CHR:
+    case DT_BLK:
+#ifdef DT_WHT
+    case DT_WHT:
+#endif
+        return false;
+    case DT_REG:
+        if (search.directoriesOnly)
+            return false;
+        break;
+    default:
+        break;
+    }
+    struct statx st;
+    if (!StatusOf(folder, name, st) || !Listable(st.stx_mode))
+        return false; // gone since the read, or not a kind we list
+    Describe(data, folder, name, name, length, st);
+    return true;
+}
+
+// The next matching entry of the search; false at its end.
 bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
+    if (search.kept) {
+        const posix::FolderNames& names = *search.kept;
+        while (search.next < names.Count()) {
+            const std::size_t index = search.next++;
+            if (Take(search, search.folder, names.Name(index), names.Length(index),
+                     names.Type(index), data))
+                return true;
+        }
+        return false;
+    }
     if (search.dir == nullptr)
         return false;
     const int dirFd = dirfd(search.dir);
     while (const struct dirent* entry = readdir(search.dir)) {
         const char* name = entry->d_name;
         const size_t length = std::strlen(name);
-        if (length >= MAX_PATH)
-            continue;
-        if (!search.pattern.Matches(std::string_view(name, length)))
-            continue;
-        if (search.skipLiteral && search.literalName == name)
-            continue;
-        switch (entry->d_type) {
-        case DT_FIFO:
-        case DT_SOCK:
-        case DT_CHR:
-        case DT_BLK:
-#ifdef DT_WHT
-        case DT_WHT:
-#endif
-            continue;
-        case DT_REG:
-            if (search.directoriesOnly)
-                continue;
-            break;
-        default:
-            break;
-        }
-        struct statx st;
-        if (!StatusOf(dirFd, name, st) || !Listable(st.stx_mode))
-            continue; // gone since the read, or not a kind we list
-        Describe(data, dirFd, name, name, length, st);
-        return true;
+        if (search.reading && !search.reading->Add(name, length, entry->d_type))
+            search.reading.reset(); // too many to keep
+        if (Take(search, dirFd, name, length, entry->d_type, data))
+            return true;
     }
     closedir(search.dir); // exhausted: give the descriptor back at once
     search.dir = nullptr;
+    if (search.reading)
+        posix::KeepReading(std::move(search.reading));
     return false;
+}
+
+// The kept names of the folder reached as `where` when they are what a read
+// would find now, with a descriptor of that folder in `folder`; else nullptr.
+std::shared_ptr<const posix::FolderNames> KeptNames(const posix::FolderAccess& where, int& folder) {
+    if (!posix::KeptReading(where.descriptor, where.Self().c_str()))
+        return nullptr;
+    if (where.Held()) // the folder held open, the same one
+        folder = fcntl(where.descriptor, F_DUPFD_CLOEXEC, 0);
+    else
+        folder = open(where.Self().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return nullptr;
+    // A path may have come to name another folder since it was looked at.
+    std::shared_ptr<const posix::FolderNames> kept = posix::KeptReading(folder, "");
+    if (!kept) {
+        close(folder);
+        folder = -1;
+    }
+    return kept;
 }
 
 // The live searches; a handle is looked up here before its search is touched.
@@ -252,14 +307,20 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     search->skipLiteral = literalFound;
     search->literalName = name;
 
-    const int fd =
-        openat(where.descriptor, where.Self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        search->dir = fdopendir(fd);
-        if (search->dir == nullptr)
-            close(fd);
+    search->kept = KeptNames(where, search->folder);
+    if (!search->kept) {
+        posix::CountFolderRead();
+        const int fd =
+            openat(where.descriptor, where.Self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            search->dir = fdopendir(fd);
+            if (search->dir == nullptr)
+                close(fd);
+            else
+                search->reading = posix::BeginKeptReading(fd);
+        }
     }
-    if (search->dir == nullptr && !literalFound)
+    if (search->dir == nullptr && !search->kept && !literalFound)
         return FailSearch(posix::FolderErrorFromErrno(errno));
     if (!literalFound && !ReadNext(*search, found))
         return FailSearch(ERROR_FILE_NOT_FOUND);
