@@ -36,9 +36,9 @@ TDateStamp SystemTimeToDateStamp(const SYSTEMTIME& time) {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
         day > MonthLength(year, month))
         throw vcl::EConvertError("Invalid argument to date encode");
-    int dayOfYear = day;
-    for (int m = 1; m < month; ++m)
-        dayOfYear += MonthLength(year, m);
+    // Days of the year before each month's first, in a common year.
+    static const int daysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    const int dayOfYear = daysBefore[month - 1] + day + (month > 2 && IsLeapYear(year) ? 1 : 0);
     const int64_t y = year - 1;
     const int64_t dayCount = y * 365 + y / 4 - y / 100 + y / 400 + dayOfYear - 693594;
 

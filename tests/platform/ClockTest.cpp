@@ -65,6 +65,37 @@ TEST(FileTimeConversion, ConvertsByTable) {
     }
 }
 
+// Every day from 1601 to 9999, by a calendar counted one day at a time, at
+// its first and its last millisecond.
+TEST(FileTimeConversion, GivesEveryDayAsTheCalendarCountsIt) {
+    const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    constexpr uint64_t ticksPerDay = 864000000000ULL;
+    uint64_t days = 0;
+    int dayOfWeek = 1; // 1601-01-01 was a Monday
+    for (int year = 1601; year <= 9999; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        for (int month = 1; month <= 12; ++month) {
+            const int length = lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+            for (int day = 1; day <= length; ++day, ++days, dayOfWeek = (dayOfWeek + 1) % 7) {
+                for (const uint64_t ticks : {days * ticksPerDay, (days + 1) * ticksPerDay - 1}) {
+                    const FILETIME ft = FileTimeOf(ticks);
+                    SYSTEMTIME st;
+                    ASSERT_TRUE(FileTimeToSystemTime(&ft, &st));
+                    const bool last = ticks % ticksPerDay != 0;
+                    ASSERT_TRUE(st.wYear == year && st.wMonth == month && st.wDay == day &&
+                                st.wDayOfWeek == dayOfWeek && st.wHour == (last ? 23 : 0) &&
+                                st.wMinute == (last ? 59 : 0) && st.wSecond == (last ? 59 : 0) &&
+                                st.wMilliseconds == (last ? 999 : 0))
+                        << year << "-" << month << "-" << day << (last ? " last" : " first") << ": "
+                        << st.wYear << "-" << st.wMonth << "-" << st.wDay << " " << st.wHour << ":"
+                        << st.wMinute << ":" << st.wSecond << "." << st.wMilliseconds << " weekday "
+                        << st.wDayOfWeek;
+                }
+            }
+        }
+    }
+}
+
 TEST(FileTimeConversion, RefusesValuesWithTheTopBitSet) {
     for (uint64_t ticks : {0x8000000000000000ULL, 0xFFFFFFFFFFFFFFFFULL}) {
         const FILETIME ft = FileTimeOf(ticks);

@@ -60,6 +60,24 @@ TEST(SystemTimeToDateStamp, GivesDayNumbersWithTheSignRule) {
             << c.time.wYear << "-" << c.time.wMonth << "-" << c.time.wDay << " " << c.time.wHour;
 }
 
+// Every day of every year, by a calendar counted one day at a time: each is
+// one more than the day before, from 1 January of year 1 on.
+TEST(SystemTimeToDateStamp, CountsEveryDayFromYearOneTo9999) {
+    const int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    double expected = -693593.0;
+    for (int year = 1; year <= 9999; ++year) {
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        for (int month = 1; month <= 12; ++month) {
+            const int length = lengths[month - 1] + (month == 2 && leap ? 1 : 0);
+            for (int day = 1; day <= length; ++day, ++expected)
+                ASSERT_EQ(SystemTimeToDateStamp(Calendar(year, month, day)), expected)
+                    << year << "-" << month << "-" << day;
+            EXPECT_FALSE(ConversionMessage(Calendar(year, month, length + 1)).empty())
+                << year << "-" << month << "-" << length + 1;
+        }
+    }
+}
+
 TEST(SystemTimeToDateStamp, RejectsInvalidDatesBeforeTimes) {
     const char* date = "Invalid argument to date encode";
     const char* time = "Invalid argument to time encode";
