@@ -18,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -25,9 +26,44 @@
 
 namespace {
 
+// A folder read by getdents64 into a buffer of its own: what readdir does,
+// without the status call and the two fcntl calls that fdopendir makes for
+// every folder, and with a failed read told apart from the end.
+struct FolderStream {
+    // 32 KiB holds some thousand entries: a folder of a million costs about
+    // a thousand reads.
+    static constexpr std::size_t BufferSize = 32768;
+    int descriptor = -1;
+    std::unique_ptr<char[]> buffer;
+    std::size_t at = 0;
+    std::size_t end = 0;
+
+    explicit FolderStream(int fd) : descriptor(fd), buffer(new char[BufferSize]) {}
+    ~FolderStream() { close(descriptor); }
+    FolderStream(const FolderStream&) = delete;
+    FolderStream& operator=(const FolderStream&) = delete;
+
+    // The next entry; nullptr at the end, or with `error` set when the
+    // system broke the read off.
+    const struct dirent64* Next(int& error) {
+        if (at >= end) {
+            const ssize_t got = getdents64(descriptor, buffer.get(), BufferSize);
+            if (got <= 0) {
+                error = got < 0 ? errno : 0;
+                return nullptr;
+            }
+            at = 0;
+            end = static_cast<std::size_t>(got);
+        }
+        const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + at);
+        at += entry->d_reclen;
+        return entry;
+    }
+};
+
 struct Search {
-    DIR* dir = nullptr;
-    // While `dir` is read: every name it gives, to be kept once it is read
+    std::unique_ptr<FolderStream> stream;
+    // While `stream` is read: every name it gives, to be kept once it is read
     // to its end (nullptr when the folder's names are not kept).
     std::unique_ptr<posix::FolderNames> reading;
     // Or the kept names of the folder, with a descriptor of the folder for
@@ -35,15 +71,16 @@ struct Search {
     std::shared_ptr<const posix::FolderNames> kept;
     int folder = -1;
     std::size_t next = 0;
-    posix::WildcardPattern pattern{"*"};
+    // The pattern of a listing; a search for one named entry has none.
+    std::optional<posix::WildcardPattern> pattern;
     bool directoriesOnly = false;
     // The entry that the pattern names literally, already returned first.
     bool skipLiteral = false;
     std::string literalName;
+    // The errno of a read the system broke off, 0 if none.
+    int readError = 0;
 
     ~Search() {
-        if (dir != nullptr)
-            closedir(dir);
         if (folder >= 0)
             close(folder);
     }
@@ -141,7 +178,7 @@ bool Take(const Search& search, int folder, const char* name, size_t length, uns
           WIN32_FIND_DATAA* data) {
     if (length >= MAX_PATH)
         return false;
-    if (!search.pattern.Matches(std::string_view(name, length)))
+    if (!search.pattern->Matches(std::string_view(name, length)))
         return false;
     if (search.skipLiteral && search.literalName == name)
         return false;
@@ -180,10 +217,11 @@ bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
         }
         return false;
     }
-    if (search.dir == nullptr)
+    if (!search.stream)
         return false;
-    const int dirFd = dirfd(search.dir);
-    while (const struct dirent* entry = readdir(search.dir)) {
+    const int dirFd = search.stream->descriptor;
+    int error = 0;
+    while (const struct dirent64* entry = search.stream->Next(error)) {
         const char* name = entry->d_name;
         const size_t length = std::strlen(name);
         if (search.reading && !search.reading->Add(name, length, entry->d_type))
@@ -191,22 +229,33 @@ bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
         if (Take(search, dirFd, name, length, entry->d_type, data))
             return true;
     }
-    closedir(search.dir); // exhausted: give the descriptor back at once
-    search.dir = nullptr;
-    if (search.reading)
+    search.stream.reset(); // at the end: give the descriptor back at once
+    if (error != 0) {
+        search.readError = error; // a part of the folder only: nothing is kept
+        search.reading.reset();
+    } else if (search.reading) {
         posix::KeepReading(std::move(search.reading));
+    }
     return false;
 }
 
 // The kept names of the folder reached as `where` when they are what a read
 // would find now, with a descriptor of that folder in `folder`; else nullptr.
 std::shared_ptr<const posix::FolderNames> KeptNames(const posix::FolderAccess& where, int& folder) {
+    if (where.Held()) {
+        // The held folder is the same folder for as long as it is held: one
+        // look at its stamps, and none when the kept names are another's.
+        if (!posix::KeptReadingMayBeOf(where.device, where.inode))
+            return nullptr;
+        std::shared_ptr<const posix::FolderNames> kept = posix::KeptReading(where.descriptor, "");
+        if (!kept)
+            return nullptr;
+        folder = fcntl(where.descriptor, F_DUPFD_CLOEXEC, 0);
+        return folder < 0 ? nullptr : kept;
+    }
     if (!posix::KeptReading(where.descriptor, where.Self().c_str()))
         return nullptr;
-    if (where.Held()) // the folder held open, the same one
-        folder = fcntl(where.descriptor, F_DUPFD_CLOEXEC, 0);
-    else
-        folder = open(where.Self().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder = open(where.Self().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return nullptr;
     // A path may have come to name another folder since it was looked at.
@@ -302,28 +351,28 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     }
 
     auto search = std::make_unique<Search>();
-    search->pattern = posix::WildcardPattern(name);
+    search->pattern.emplace(name);
     search->directoriesOnly = op == FindExSearchLimitToDirectories;
     search->skipLiteral = literalFound;
-    search->literalName = name;
+    if (literalFound)
+        search->literalName = name;
 
     search->kept = KeptNames(where, search->folder);
     if (!search->kept) {
         posix::CountFolderRead();
         const int fd =
             openat(where.descriptor, where.Self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            search->dir = fdopendir(fd);
-            if (search->dir == nullptr)
-                close(fd);
-            else
-                search->reading = posix::BeginKeptReading(fd);
+        if (fd < 0) {
+            if (!literalFound)
+                return FailSearch(posix::FolderErrorFromErrno(errno));
+        } else {
+            search->stream = std::make_unique<FolderStream>(fd);
+            search->reading = posix::BeginKeptReading(fd);
         }
     }
-    if (search->dir == nullptr && !search->kept && !literalFound)
-        return FailSearch(posix::FolderErrorFromErrno(errno));
     if (!literalFound && !ReadNext(*search, found))
-        return FailSearch(ERROR_FILE_NOT_FOUND);
+        return FailSearch(search->readError != 0 ? posix::ErrorFromErrno(search->readError)
+                                                 : ERROR_FILE_NOT_FOUND);
     return Searches().Add(std::move(search));
 }
 
@@ -333,6 +382,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
 
 // FindNextFileA, as Windows answers it:
 //   past the last entry, and every call after    -> FALSE, ERROR_NO_MORE_FILES
+//   a read of the folder the system broke off    -> FALSE, the error it gave
 //   INVALID_HANDLE_VALUE or null                 -> FALSE, ERROR_INVALID_HANDLE
 //   a closed or made-up handle                   -> FALSE, ERROR_INVALID_HANDLE
 //       (on Windows such a handle points at freed or foreign memory: no answer
@@ -347,7 +397,8 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
     if (posix::EndRequested())
         return posix::Fail(ERROR_OPERATION_ABORTED);
     if (!ReadNext(*search, data))
-        return posix::Fail(ERROR_NO_MORE_FILES);
+        return posix::Fail(search->readError != 0 ? posix::ErrorFromErrno(search->readError)
+                                                  : ERROR_NO_MORE_FILES);
     return TRUE;
 }
 

@@ -174,7 +174,10 @@ posix::FolderAccess Failed(int error) {
 
 posix::FolderAccess HeldAccess() {
     posix::FolderAccess access;
-    access.descriptor = Levels.back().descriptor;
+    const Level& level = Levels.back();
+    access.descriptor = level.descriptor;
+    access.device = level.device;
+    access.inode = level.inode;
     return access;
 }
 

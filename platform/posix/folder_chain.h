@@ -16,6 +16,7 @@
 
 #ifndef _WIN32
 
+#include <cstdint>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -32,6 +33,10 @@ struct FolderAccess {
     int descriptor = -1;
     std::string prefix; // "" for a held folder, else the folder's path
     int error = 0;
+    // Which folder a held one is (as makedev and the inode number give it),
+    // read when it was first opened; 0 for a folder reached by its path.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 
     bool Reached() const { return descriptor != -1; }
     bool Held() const { return descriptor >= 0; }

@@ -108,6 +108,10 @@ std::shared_ptr<const FolderNames> KeptReading(int at, const char* path) {
     return Kept;
 }
 
+bool KeptReadingMayBeOf(uint64_t device, uint64_t inode) {
+    return Kept && Kept->FDevice == device && Kept->FInode == inode;
+}
+
 void CountFolderRead() {
     ++FolderReads;
 }

@@ -42,6 +42,11 @@ class FolderNames {
   private:
     friend std::unique_ptr<FolderNames> BeginKeptReading(int folder);
     friend std::shared_ptr<const FolderNames> KeptReading(int at, const char* path);
+    friend bool KeptReadingMayBeOf(uint64_t device, uint64_t inode);
+    // False when no names are kept, or only those of another folder than the
+    // one of `device` and `inode`: then KeptReading would find none, and it need
+    // not be asked (which costs a status call).
+    bool KeptReadingMayBeOf(uint64_t device, uint64_t inode);
     struct Entry {
         uint32_t offset;
         uint16_t length;
@@ -66,6 +71,10 @@ void KeepReading(std::unique_ptr<FolderNames> names);
 // an empty path, of `at` itself), when they are what a read now would find;
 // nullptr otherwise.
 std::shared_ptr<const FolderNames> KeptReading(int at, const char* path);
+// False when no names are kept, or only those of another folder than the
+// one of `device` and `inode`: then KeptReading would find none, and it need
+// not be asked (which costs a status call).
+bool KeptReadingMayBeOf(uint64_t device, uint64_t inode);
 
 // A folder read is beginning; and, for tests, the reads begun so far.
 void CountFolderRead();
