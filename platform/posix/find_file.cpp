@@ -146,9 +146,16 @@ void Describe(WIN32_FIND_DATAA* data, int folder, const char* entry, const char*
 // missing or of a kind that is not listed; `error` then holds the errno.
 bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN32_FIND_DATAA* data,
                    int& error) {
-    const std::string entry = folder.Entry(name);
+    // In a held folder the entry is the name itself, which ends the pattern
+    // and so is followed by its zero: no copy, once for every file decided.
+    std::string byPath;
+    const char* entry = name.data();
+    if (!folder.Held()) {
+        byPath = folder.Entry(name);
+        entry = byPath.c_str();
+    }
     struct statx st;
-    if (!StatusOf(folder.descriptor, entry.c_str(), st)) {
+    if (!StatusOf(folder.descriptor, entry, st)) {
         error = errno;
         return false;
     }
@@ -157,7 +164,7 @@ bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN
         return false;
     }
     if (folder.Held() || !(S_ISDIR(st.stx_mode) || S_ISLNK(st.stx_mode))) {
-        Describe(data, folder.descriptor, entry.c_str(), name.data(), name.size(), st);
+        Describe(data, folder.descriptor, entry, name.data(), name.size(), st);
         return true;
     }
     // A folder or a link by path: telling a mount or a link's target needs
