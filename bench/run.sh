@@ -24,7 +24,8 @@
 #
 # Trees that nothing is deleted from are run alternately, best of ROUNDS
 # (default 3); deletion runs get fresh copies, best of DELETE_ROUNDS (default
-# 2 for 200k, 1 for 1M: a copy of 1M files takes a minute to make).
+# 4 for 200k, so that each run goes first once) and BIG_DELETE_ROUNDS
+# (default 2 for 1M: four copies of 1M files take a minute to make).
 #
 # Usage: bench/run.sh [WORK_DIR]
 #   BENCH_BUILD=DIR  use the snipwood and make_tree already built in DIR
@@ -37,8 +38,8 @@ work=${1:-$(mktemp -d /tmp/snipwood-bench-XXXXXX)}
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 rounds=${ROUNDS:-3}
-deleteRounds=${DELETE_ROUNDS:-2}
-bigDeleteRounds=${BIG_DELETE_ROUNDS:-1}
+deleteRounds=${DELETE_ROUNDS:-4}
+bigDeleteRounds=${BIG_DELETE_ROUNDS:-2}
 
 if [ -n "${BENCH_BUILD:-}" ]; then
   build=$BENCH_BUILD
@@ -100,10 +101,18 @@ delete_case() { # NAME FOLDERS FILES ROUNDS AIM
     fresh "$work/find" "$folders" "$files" 37
     fresh "$work/floor" "$folders" "$files" 37
     fresh "$work/once" "$folders" "$files" 37
-    read -r s sm sc < <(snip "$work/snip/")
-    read -r f fm fc < <(findrun "$work/find")
-    read -r l _ _ < <(floorrun "$work/floor")
-    read -r o _ _ < <(oncerun "$work/once")
+    # The runs of a round follow the copies one after the other, each in a
+    # machine state the one before left: each round another one goes first,
+    # so no program always has the same place.
+    local order=(snip find floor once) k
+    for ((k = 0; k < 4; ++k)); do
+      case ${order[(k + r - 1) % 4]} in
+      snip) read -r s sm sc < <(snip "$work/snip/") ;;
+      find) read -r f fm fc < <(findrun "$work/find") ;;
+      floor) read -r l _ _ < <(floorrun "$work/floor") ;;
+      once) read -r o _ _ < <(oncerun "$work/once") ;;
+      esac
+    done
     bl=$(min "$bl" "$l")
     bo=$(min "$bo" "$o")
     left_snip=$(files_in "$work/snip")
