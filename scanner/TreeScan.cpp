@@ -4,11 +4,13 @@
 // the first event of that folder fires, so no handle is open while a handler
 // runs and at most one is open at any time. Lists are collected first and
 // then sorted in one go, which costs O(n log n) for a folder of n entries.
-// A folder's lists hold names only, in one block with a 24-byte record per
-// entry (place of the name, attributes, size, listed time): under 50 bytes
-// per listed entry at the peak of the sort (measured: 31 MB for the 667,000
-// matching files of a folder of a million), where a path string and a list
-// item per file cost three times that.
+// A folder's lists hold names only, each followed by its sort key in one
+// block, with a 32-byte record per entry (the key's head, the place of the
+// name, attributes, size, listed time): about 75 bytes per listed entry at
+// the peak of the sort, with the sort's buffer of half the records
+// (measured: 55 MB at the peak for the 667,000 matching files of a folder of
+// a million, 6 MB of it the program's own), where a path string and a list
+// item per file cost several times that.
 #include "TreeScan.h"
 
 #include "FindHandle.h"
