@@ -4,6 +4,8 @@
 
 #include "ascii_case.h"
 
+#include <cstring>
+
 namespace {
 
 inline unsigned char Fold(char c) {
@@ -15,12 +17,12 @@ inline unsigned char Fold(char c) {
 namespace posix {
 
 bool HasWildcard(std::string_view pattern) {
-    // A plain loop: find_first_of looks each character up in the set with a
-    // call of its own, ten times the cost, once for every file a run decides.
-    for (const char c : pattern)
-        if (c == '*' || c == '?')
-            return true;
-    return false;
+    // Two memchr scans, some words at a time: find_first_of looks each
+    // character up in the set with a call of its own, and a plain loop costs
+    // a compare and a branch per character; this runs once for every file a
+    // run decides.
+    return std::memchr(pattern.data(), '*', pattern.size()) != nullptr ||
+           std::memchr(pattern.data(), '?', pattern.size()) != nullptr;
 }
 
 bool MatchesEveryName(std::string_view pattern) {
