@@ -23,15 +23,16 @@
 # below. The once column is the same with each folder read only once.
 #
 # Trees that nothing is deleted from are run alternately, best of ROUNDS
-# (default 3); deletion runs get fresh copies, best of DELETE_ROUNDS (default
-# 4 for 200k, so that each run goes first once) and BIG_DELETE_ROUNDS
-# (default 2 for 1M: four copies of 1M files take a minute to make).
+# (default 3); each deletion run gets its own fresh copy, best of
+# DELETE_ROUNDS (default 4 for 200k) and BIG_DELETE_ROUNDS (default 2 for 1M:
+# a copy of 1M files takes some twenty seconds to make).
 #
 # Usage: bench/run.sh [WORK_DIR]
 #   BENCH_BUILD=DIR  use the snipwood and make_tree already built in DIR
 #                    (for instance a build of older code) instead of building
 #                    build-bench; CALL_FLOOR=PROGRAM and KEEP_PRIORITY=LIB name
-#                    the floor program and the preload when DIR has none. Needs about 4 GB of disk and 4.5M inodes.
+#                    the floor program and the preload when DIR has none.
+# Needs about 1 GB of disk and 1.1M inodes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$(mktemp -d /tmp/snipwood-bench-XXXXXX)}
@@ -88,40 +89,47 @@ fresh() { # DIR FOLDERS FILES OLD_PERCENT
   rm -rf "$1"
   "$make_tree" "$1" "$2" "$3" "$4"
   sync
+  # A folder changed in the last two seconds is read again for each listing
+  # (platform/posix/folder_reading.h); the trees of a housekeeping run are
+  # older than that.
+  sleep 3
   find "$1" >/dev/null # the same warm caches for every run
 }
 
-# Deletion: each run gets its own fresh copy; the runs alternate.
+# Deletion: each run gets a fresh copy made just before it, so that every
+# run starts from the same state (the writeback of a copy, or of a run
+# before, slowed the next run by up to a fifth here); the order rotates by round.
 delete_case() { # NAME FOLDERS FILES ROUNDS AIM
   local name=$1 folders=$2 files=$3 n=$4 aim=$5
   local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
-  local left_snip left_find
+  local left_snip left_find order=(snip find floor once) k tree="$work/tree"
   for ((r = 1; r <= n; ++r)); do
-    fresh "$work/snip" "$folders" "$files" 37
-    fresh "$work/find" "$folders" "$files" 37
-    fresh "$work/floor" "$folders" "$files" 37
-    fresh "$work/once" "$folders" "$files" 37
-    # The runs of a round follow the copies one after the other, each in a
-    # machine state the one before left: each round another one goes first,
-    # so no program always has the same place.
-    local order=(snip find floor once) k
     for ((k = 0; k < 4; ++k)); do
+      fresh "$tree" "$folders" "$files" 37
       case ${order[(k + r - 1) % 4]} in
-      snip) read -r s sm sc < <(snip "$work/snip/") ;;
-      find) read -r f fm fc < <(findrun "$work/find") ;;
-      floor) read -r l _ _ < <(floorrun "$work/floor") ;;
-      once) read -r o _ _ < <(oncerun "$work/once") ;;
+      snip)
+        read -r s sm sc < <(snip "$tree/")
+        left_snip=$(files_in "$tree")
+        [ "$(min "$bs" "$s")" = "$s" ] && { bs=$s; bsm=$sm; bsc=$sc; }
+        ;;
+      find)
+        read -r f fm fc < <(findrun "$tree")
+        left_find=$(files_in "$tree")
+        [ "$(min "$bf" "$f")" = "$f" ] && { bf=$f; bfm=$fm; bfc=$fc; }
+        ;;
+      floor)
+        read -r l _ _ < <(floorrun "$tree")
+        bl=$(min "$bl" "$l")
+        ;;
+      once)
+        read -r o _ _ < <(oncerun "$tree")
+        bo=$(min "$bo" "$o")
+        ;;
       esac
     done
-    bl=$(min "$bl" "$l")
-    bo=$(min "$bo" "$o")
-    left_snip=$(files_in "$work/snip")
-    left_find=$(files_in "$work/find")
     [ "$left_snip" = "$left_find" ] || echo "  $name: files left differ: snipwood $left_snip, find $left_find" >&2
-    [ "$(min "$bs" "$s")" = "$s" ] && { bs=$s; bsm=$sm; bsc=$sc; }
-    [ "$(min "$bf" "$f")" = "$f" ] && { bf=$f; bfm=$fm; bfc=$fc; }
   done
-  rm -rf "$work/snip" "$work/find" "$work/floor" "$work/once"
+  rm -rf "$tree"
   row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$bo" "$aim"
 }
 
