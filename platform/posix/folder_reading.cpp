@@ -17,6 +17,7 @@ namespace {
 constexpr int64_t SettledSeconds = 2;
 
 std::shared_ptr<const FolderNames> Kept;
+bool SettledAtOnce = false; // for tests only
 
 // The last device asked about, and whether its file system stamps changes
 // from the local clock.
@@ -81,7 +82,7 @@ std::unique_ptr<FolderNames> BeginKeptReading(int folder) {
         return nullptr;
     struct timespec now;
     if (clock_gettime(CLOCK_REALTIME, &now) != 0 ||
-        now.tv_sec - st.stx_ctime.tv_sec <= SettledSeconds)
+        (!SettledAtOnce && now.tv_sec - st.stx_ctime.tv_sec <= SettledSeconds))
         return nullptr;
     auto names = std::make_unique<FolderNames>();
     names->FDevice = DeviceOf(st);
@@ -118,6 +119,14 @@ void CountFolderRead() {
 
 unsigned long FolderReadsForTests() {
     return FolderReads;
+}
+
+void SettleAtOnceForTests(bool on) {
+    SettledAtOnce = on;
+}
+
+void ForgetKeptReadingForTests() {
+    Kept.reset();
 }
 
 } // namespace posix

@@ -79,6 +79,11 @@ bool KeptReadingMayBeOf(uint64_t device, uint64_t inode);
 // A folder read is beginning; and, for tests, the reads begun so far.
 void CountFolderRead();
 unsigned long FolderReadsForTests();
+// For tests that list each folder twice in a row, so that the second
+// listing takes the kept road: every folder counts as settled (`on`), and
+// the kept names are dropped.
+void SettleAtOnceForTests(bool on);
+void ForgetKeptReadingForTests();
 
 } // namespace posix
 

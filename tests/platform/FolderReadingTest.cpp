@@ -10,10 +10,8 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -22,16 +20,6 @@ using platformtest::FindAll;
 using platformtest::FindAllEx;
 using testsupport::TempTree;
 using Names = std::vector<std::string>;
-
-// The file systems whose folders' names are kept between listings.
-bool KeepsNames(const std::string& path) {
-    struct statfs fs;
-    if (statfs(path.c_str(), &fs) != 0)
-        return false;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == BTRFS_SUPER_MAGIC ||
-           type == TMPFS_MAGIC;
-}
 
 unsigned long Reads() {
     return posix::FolderReadsForTests();
@@ -49,7 +37,7 @@ class SettledTree : public testing::Test {
     static void TearDownTestSuite() { Tree.reset(); }
 
     void SetUp() override {
-        if (!KeepsNames(Tree->Path()))
+        if (!platformtest::KeepsFolderNames(Tree->Path()))
             GTEST_SKIP() << "folders' names are not kept on this file system";
     }
 
