@@ -43,10 +43,6 @@ class FolderNames {
     friend std::unique_ptr<FolderNames> BeginKeptReading(int folder);
     friend std::shared_ptr<const FolderNames> KeptReading(int at, const char* path);
     friend bool KeptReadingMayBeOf(uint64_t device, uint64_t inode);
-    // False when no names are kept, or only those of another folder than the
-    // one of `device` and `inode`: then KeptReading would find none, and it need
-    // not be asked (which costs a status call).
-    bool KeptReadingMayBeOf(uint64_t device, uint64_t inode);
     struct Entry {
         uint32_t offset;
         uint16_t length;
