@@ -3,6 +3,7 @@
 // entry is acted on in its folder as the walk holds it (folder_chain.h), so
 // a folder swapped for a link since it was listed cannot lead elsewhere.
 #include "errors.h"
+#include "file_look.h"
 #include "folder_chain.h"
 #include "posix_host.h"
 
@@ -44,14 +45,28 @@ BOOL FailAt(const Place& place, int error, const char* path) {
 }
 
 // Reaches the entry that `path` names and reads its own status (not a link's
-// target); false, with the last error set, when either fails.
-bool LookAt(const char* path, Place& place, struct stat& st) {
-    if (posix::EndRequested())
+// target); for a deletion (`lookJustMade`) a look made a moment ago at that
+// very file stands for the read (file_look.h). False, with the last error
+// set, when either fails.
+bool LookAt(const char* path, Place& place, struct stat& st, bool lookJustMade) {
+    if (posix::EndRequested()) {
+        posix::ForgetFileLook();
         return posix::Fail(ERROR_OPERATION_ABORTED);
+    }
     place = PlaceOf(path);
+    // The last look is used up here, whatever follows.
+    mode_t mode = 0;
+    const bool looked = lookJustMade && posix::TakeFileLook(place.folder, place.entry, mode);
+    posix::ForgetFileLook();
     if (!place.folder.Reached())
         return posix::Fail(posix::FolderErrorFromErrno(place.folder.error));
     posix::ProbeWalk(path);
+    if (looked) {
+        st.st_mode = mode;
+        return true;
+    }
+    if (lookJustMade)
+        posix::CountDeletionLook();
     if (fstatat(place.folder.descriptor, place.entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return FailAt(place, errno, path);
     return true;
@@ -72,12 +87,18 @@ bool LookAt(const char* path, Place& place, struct stat& st) {
 //   a file in use                      -> Windows: FALSE, ERROR_SHARING_VIOLATION;
 //                                         Linux keeps no such lock: deleted
 //   after a request to end (Linux only) -> FALSE, ERROR_OPERATION_ABORTED
+// Windows makes its read-only refusal within the deletion. Here a look comes
+// first; a look at the same file made a moment before in the walk (the
+// decision's, file_look.h) stands for it. Either way a file made read-only
+// after the look and before the unlink goes.
 BOOL DeleteFileA(LPCSTR path) {
-    if (path == nullptr || path[0] == '\0')
+    if (path == nullptr || path[0] == '\0') {
+        posix::ForgetFileLook();
         return posix::Fail(ERROR_PATH_NOT_FOUND);
+    }
     Place place;
     struct stat st;
-    if (!LookAt(path, place, st))
+    if (!LookAt(path, place, st, true))
         return FALSE;
     const int folder = place.folder.descriptor;
     const char* entry = place.entry.c_str();
@@ -110,6 +131,7 @@ BOOL DeleteFileA(LPCSTR path) {
 //                                         removal never goes through a link
 //   after a request to end (Linux only) -> FALSE, ERROR_OPERATION_ABORTED
 BOOL RemoveDirectoryA(LPCSTR path) {
+    posix::ForgetFileLook();
     if (path == nullptr || path[0] == '\0')
         return posix::Fail(ERROR_PATH_NOT_FOUND);
     // rmdir("link/") would follow the link: look at, and remove, the entry
@@ -119,7 +141,7 @@ BOOL RemoveDirectoryA(LPCSTR path) {
         text.pop_back();
     Place place;
     struct stat st;
-    if (!LookAt(text.c_str(), place, st))
+    if (!LookAt(text.c_str(), place, st, false))
         return FALSE;
     if (!S_ISDIR(st.st_mode))
         return posix::Fail(ERROR_DIRECTORY); // a file, or a link (to a folder or not)

@@ -6,6 +6,7 @@
 // (folder_chain.h); a folder that is the root of another mount is listed as
 // a mount point, as Windows lists a mounted folder.
 #include "errors.h"
+#include "file_look.h"
 #include "file_time.h"
 #include "folder_chain.h"
 #include "folder_reading.h"
@@ -142,10 +143,11 @@ void Describe(WIN32_FIND_DATAA* data, int folder, const char* entry, const char*
 }
 
 // Describes the entry `name` (the end of a pattern, so followed by its
-// terminating zero) of the folder reached as `folder`. False when it is
-// missing or of a kind that is not listed; `error` then holds the errno.
+// terminating zero) of the folder reached as `folder`, and gives its mode in
+// `mode`. False when it is missing or of a kind that is not listed; `error`
+// then holds the errno.
 bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN32_FIND_DATAA* data,
-                   int& error) {
+                   mode_t& mode, int& error) {
     // In a held folder the entry is the name itself, which ends the pattern
     // and so is followed by its zero: no copy, once for every file decided.
     std::string byPath;
@@ -163,6 +165,7 @@ bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN
         error = ENOENT;
         return false;
     }
+    mode = st.stx_mode;
     if (folder.Held() || !(S_ISDIR(st.stx_mode) || S_ISLNK(st.stx_mode))) {
         Describe(data, folder.descriptor, entry, name.data(), name.size(), st);
         return true;
@@ -325,6 +328,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     if (pattern == nullptr || pattern[0] == '\0')
         return FailSearch(ERROR_PATH_NOT_FOUND);
 
+    posix::ForgetFileLook();
     if (posix::EndRequested())
         return FailSearch(ERROR_OPERATION_ABORTED);
 
@@ -349,11 +353,13 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     posix::ProbeWalk(path);
 
     int error = 0;
-    const bool literalFound = DescribeEntry(where, name, found, error);
+    mode_t mode = 0;
+    const bool literalFound = DescribeEntry(where, name, found, mode, error);
     if (!listing) {
         if (!literalFound)
             return FailSearch(where.Held() ? posix::ErrorFromErrno(error)
                                            : posix::ErrorFromErrno(error, pattern));
+        posix::NoteFileLook(where, name, mode);
         return Searches().Add(std::make_unique<Search>()); // one entry, no directory stream
     }
 
@@ -396,6 +402,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
 //       is promised there; here it is looked up in the table of live searches)
 //   after a request to end (Linux only)          -> FALSE, ERROR_OPERATION_ABORTED
 BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
+    posix::ForgetFileLook();
     Search* search = Searches().Find(handle);
     if (search == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);

@@ -4,7 +4,13 @@
 #include "TempTree.h"
 #include "win32.h"
 
+#include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "posix/file_look.h"
+#endif
 
 namespace {
 
@@ -69,6 +75,149 @@ TEST(FileDeletion, RefusesALinkToAFolder) {
     EXPECT_FALSE(outcome.result);
     EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(tree.List(), (Names{"folder/", "folder/inside.txt", "folderlink"}));
+}
+#endif
+
+// Looks at one file as a run does at its decision: one search for its name,
+// closed at once. The folder is listed first, so that a walk holds it.
+bool LookAtFile(const TempTree& tree, const std::string& name) {
+    platformtest::FindAll(tree.Folder() + "*");
+    WIN32_FIND_DATAA data;
+    const HANDLE search = FindFirstFileA(tree.Path(name).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
+// A look at a file just before its deletion must not let a deletion through
+// that a look of its own would refuse: the file made read-only since (once
+// the look is no longer fresh, or after another call), another file, a
+// folder put in its place.
+TEST(FileDeletion, AfterALookRefusesWhatChangedSince) {
+    struct Case {
+        const char* name;
+        std::function<void(TempTree&)> between; // after the look at "a.log"
+        const char* deleted;
+        Names left;
+    };
+    const Case cases[] = {
+        {"unchanged", [](TempTree&) {}, "a.log", {"b.log"}},
+        {"made read-only, the look grown old",
+         [](TempTree& tree) {
+             tree.SetReadOnly("a.log");
+             Sleep(20);
+         },
+         "a.log",
+         {"a.log", "b.log"}},
+        {"made read-only after another search",
+         [](TempTree& tree) {
+             platformtest::FindAll(tree.Folder() + "*.none"); // finds nothing
+             tree.SetReadOnly("a.log");
+         },
+         "a.log",
+         {"a.log", "b.log"}},
+        {"another file, read-only",
+         [](TempTree& tree) { tree.SetReadOnly("b.log"); },
+         "b.log",
+         {"a.log", "b.log"}},
+        {"a folder in its place",
+         [](TempTree& tree) {
+             std::filesystem::remove(tree.Path("a.log"));
+             tree.Dir("a.log");
+         },
+         "a.log",
+         {"a.log/", "b.log"}},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("a.log");
+        tree.File("b.log");
+        ASSERT_TRUE(LookAtFile(tree, "a.log")) << c.name;
+        c.between(tree);
+        const Outcome outcome = Delete(tree.Path(c.deleted));
+        const bool goes = c.left.size() == 1;
+        EXPECT_EQ(outcome.result, goes ? TRUE : FALSE) << c.name;
+        if (!goes) {
+            EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << c.name;
+        }
+        EXPECT_EQ(tree.List(), c.left) << c.name;
+    }
+}
+
+TEST(FileDeletion, AfterALookAtAReadOnlyFileRefusesIt) {
+    TempTree tree;
+    tree.File("locked.log");
+    tree.SetReadOnly("locked.log");
+    ASSERT_TRUE(LookAtFile(tree, "locked.log"));
+    const Outcome outcome = Delete(tree.Path("locked.log"));
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(tree.List(), (Names{"locked.log"}));
+}
+
+#ifndef _WIN32
+// The decision's look stands for the deletion's own only when it is of the
+// same file, fresh, and nothing else came between.
+TEST(FileDeletion, TakesAFreshLookAtTheSameFileForItsOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(TempTree&)> between;
+        const char* deleted;
+        unsigned long looks; // status reads of the deletion itself
+    };
+    const Case cases[] = {
+        {"right after the look", [](TempTree&) {}, "a.log", 0},
+        {"another file", [](TempTree&) {}, "b.log", 1},
+        {"the look grown old", [](TempTree&) { Sleep(20); }, "a.log", 1},
+        {"after another search",
+         [](TempTree& tree) { platformtest::FindAll(tree.Folder() + "*.none"); }, "a.log", 1},
+        {"after another deletion", [](TempTree& tree) { Delete(tree.Path("b.log")); }, "a.log", 1},
+    };
+    for (const Case& c : cases) {
+        TempTree tree;
+        tree.File("a.log");
+        tree.File("b.log");
+        ASSERT_TRUE(LookAtFile(tree, "a.log")) << c.name;
+        c.between(tree);
+        const unsigned long before = posix::DeletionLooksForTests();
+        EXPECT_TRUE(Delete(tree.Path(c.deleted)).result) << c.name;
+        EXPECT_EQ(posix::DeletionLooksForTests() - before, c.looks) << c.name;
+        EXPECT_FALSE(tree.Exists(c.deleted)) << c.name;
+    }
+}
+
+// A look is never taken for a folder's: without a held folder (no walk
+// there) the deletion looks for itself.
+TEST(FileDeletion, LooksForItselfOutsideAWalk) {
+    TempTree tree;
+    tree.File("a.log");
+    WIN32_FIND_DATAA data;
+    const HANDLE search = FindFirstFileA(tree.Path("a.log").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    FindClose(search);
+    const unsigned long before = posix::DeletionLooksForTests();
+    EXPECT_TRUE(Delete(tree.Path("a.log")).result);
+    EXPECT_EQ(posix::DeletionLooksForTests() - before, 1u);
+}
+
+// A link put in the file's place between the look and the deletion: the
+// link may go, what it leads to never does.
+TEST(FileDeletion, AfterALookNeverReachesThroughALinkPutInItsPlace) {
+    TempTree tree;
+    tree.File("a.log");
+    tree.File("folder/inside.log");
+    tree.File("target.log", "keep me");
+    for (const char* target : {"folder", "target.log"}) {
+        ASSERT_TRUE(LookAtFile(tree, "a.log")) << target;
+        std::filesystem::remove(tree.Path("a.log"));
+        tree.Symlink(target, "a.log");
+        Delete(tree.Path("a.log"));
+        EXPECT_TRUE(tree.Exists("folder/inside.log")) << target;
+        EXPECT_TRUE(tree.Exists("target.log")) << target;
+        std::filesystem::remove(tree.Path("a.log"));
+        tree.File("a.log");
+    }
 }
 #endif
 
