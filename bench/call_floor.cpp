@@ -4,12 +4,11 @@
 // walk's rules list it (once for its subfolders, by the entries' types alone,
 // and once for its files), reads the status of every *.log file (caseless)
 // when listing it, and, for each one in name order that the listing found
-// older than DAYS days, reads its time again at the moment of decision and,
-// if it is still old, looks at the entry once more (the read-only refusal)
-// and unlinks it. "once" reads each folder only once; "bare" does that and
-// leaves out the second and third look, which is the work find does. The
-// differences are the floors that the second read and those looks cost,
-// with no program around them.
+// older than DAYS days, reads its status again at the moment of decision
+// and, if it is still old and not read-only, unlinks it. "once" reads each
+// folder only once; "bare" does that and leaves out the second look, which
+// is the work find does. The differences are the floors that the second read
+// and that look cost, with no program around them.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -97,9 +96,7 @@ void Walk(int folder) {
         struct statx st;
         if (!Status(folder, name, st) || st.stx_mtime.tv_sec >= cutOff)
             continue;
-        struct stat look;
-        if (fstatat(folder, name, &look, AT_SYMLINK_NOFOLLOW) == 0 && (look.st_mode & S_IWUSR) &&
-            unlinkat(folder, name, 0) == 0)
+        if ((st.stx_mode & S_IWUSR) && unlinkat(folder, name, 0) == 0)
             ++deleted;
     }
     std::sort(folders.begin(), folders.end());

@@ -17,10 +17,11 @@
 #
 # The floor column is bench/call_floor on the same tree: the system calls the
 # rules ask for (each folder read twice, once for its subfolders and once for
-# its files; one status read when listing, and for a file listed old one at
-# the moment of decision and one look before the unlink) with no program
-# around them; floor/find is the ratio no implementation of those rules gets
-# below. The once column is the same with each folder read only once.
+# its files; one status read when listing, and for a file listed old one
+# more at the moment of decision, whose status also gives the read-only
+# refusal) with no program around them; floor/find is the ratio no
+# implementation of those rules gets below. The once column is the same with
+# each folder read only once.
 #
 # Trees that nothing is deleted from are run alternately, best of ROUNDS
 # (default 3); each deletion run gets its own fresh copy, best of
