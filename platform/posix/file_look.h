@@ -5,7 +5,7 @@
 // A run reads each old file's status at the moment of decision and then
 // deletes it. Windows refuses a read-only file inside the deletion itself;
 // Linux has no such call, so DeleteFileA looks at the file first and then
-// unlinks it, and a change between the two is missed whatever it does. When
+// unlinks it, and a change between the two goes unseen either way. When
 // the decision's look is of the same entry of the same held folder, made a
 // moment before (at most LookLastsMicroseconds) with no other file call of
 // this layer since, DeleteFileA takes it for its own and saves a status call
@@ -22,8 +22,9 @@
 namespace posix {
 
 // How long a look stands for the one DeleteFileA would make: far longer than
-// a run takes from its decision to the deletion, far shorter than anything a
-// person or a scheduled job could do in between.
+// a run takes from its decision to the deletion (a few microseconds), and
+// short enough that the look stays as near the unlink as the deletion's own,
+// give or take a thousandth of a second.
 constexpr long LookLastsMicroseconds = 1000;
 
 // A look at the plain file `name` of the held folder `folder` found `mode`.
