@@ -90,6 +90,16 @@ bool LookAtFile(const TempTree& tree, const std::string& name) {
     return true;
 }
 
+// Makes "a.log" and "b.log", looks at "a.log", then does `between`.
+bool LookAtAThen(TempTree& tree, const std::function<void(TempTree&)>& between) {
+    tree.File("a.log");
+    tree.File("b.log");
+    if (!LookAtFile(tree, "a.log"))
+        return false;
+    between(tree);
+    return true;
+}
+
 // A look at a file just before its deletion must not let a deletion through
 // that a look of its own would refuse: the file made read-only since (once
 // the look is no longer fresh, or after another call), another file, a
@@ -131,10 +141,7 @@ TEST(FileDeletion, AfterALookRefusesWhatChangedSince) {
     };
     for (const Case& c : cases) {
         TempTree tree;
-        tree.File("a.log");
-        tree.File("b.log");
-        ASSERT_TRUE(LookAtFile(tree, "a.log")) << c.name;
-        c.between(tree);
+        ASSERT_TRUE(LookAtAThen(tree, c.between)) << c.name;
         const Outcome outcome = Delete(tree.Path(c.deleted));
         const bool goes = c.left.size() == 1;
         EXPECT_EQ(outcome.result, goes ? TRUE : FALSE) << c.name;
@@ -176,10 +183,7 @@ TEST(FileDeletion, TakesAFreshLookAtTheSameFileForItsOwn) {
     };
     for (const Case& c : cases) {
         TempTree tree;
-        tree.File("a.log");
-        tree.File("b.log");
-        ASSERT_TRUE(LookAtFile(tree, "a.log")) << c.name;
-        c.between(tree);
+        ASSERT_TRUE(LookAtAThen(tree, c.between)) << c.name;
         const unsigned long before = posix::DeletionLooksForTests();
         EXPECT_TRUE(Delete(tree.Path(c.deleted)).result) << c.name;
         EXPECT_EQ(posix::DeletionLooksForTests() - before, c.looks) << c.name;
@@ -187,8 +191,8 @@ TEST(FileDeletion, TakesAFreshLookAtTheSameFileForItsOwn) {
     }
 }
 
-// A look is never taken for a folder's: without a held folder (no walk
-// there) the deletion looks for itself.
+// Outside a walk (no folder held) no look is kept: the deletion looks for
+// itself.
 TEST(FileDeletion, LooksForItselfOutsideAWalk) {
     TempTree tree;
     tree.File("a.log");
