@@ -20,6 +20,7 @@ struct FileLook {
 
 FileLook Last;
 unsigned long DeletionLooks = 0;
+long Lifetime = LookLastsMicroseconds;
 
 struct timespec Now() {
     struct timespec now;
@@ -56,7 +57,7 @@ bool TakeFileLook(const FolderAccess& folder, std::string_view name, mode_t& mod
         folder.inode != Last.inode || name != Last.name)
         return false;
     const long age = MicrosecondsSince(Last.at);
-    if (age < 0 || age > LookLastsMicroseconds)
+    if (age < 0 || age > Lifetime)
         return false;
     mode = Last.mode;
     return true;
@@ -72,6 +73,10 @@ unsigned long DeletionLooksForTests() {
 
 void CountDeletionLook() {
     ++DeletionLooks;
+}
+
+void SetLookLifetimeForTests(long microseconds) {
+    Lifetime = microseconds > 0 ? microseconds : LookLastsMicroseconds;
 }
 
 } // namespace posix

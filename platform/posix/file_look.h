@@ -36,9 +36,12 @@ bool TakeFileLook(const FolderAccess& folder, std::string_view name, mode_t& mod
 // Any other file call of this layer: the last look no longer stands.
 void ForgetFileLook();
 
-// Tests only: how many DeleteFileA calls read the file's status themselves.
+// Tests only: how many DeleteFileA calls read the file's status themselves;
+// and another lifetime of a look (a loaded machine may hold a test up for
+// longer than LookLastsMicroseconds), 0 for the usual one.
 unsigned long DeletionLooksForTests();
 void CountDeletionLook();
+void SetLookLifetimeForTests(long microseconds);
 
 } // namespace posix
 

@@ -165,23 +165,33 @@ TEST(FileDeletion, AfterALookAtAReadOnlyFileRefusesIt) {
 
 #ifndef _WIN32
 // The decision's look stands for the deletion's own only when it is of the
-// same file, fresh, and nothing else came between.
+// same file, fresh, and nothing else came between. The look's lifetime is
+// set long, so that a busy machine cannot age it, except where it is meant
+// to grow old.
 TEST(FileDeletion, TakesAFreshLookAtTheSameFileForItsOwn) {
+    constexpr long Minute = 60L * 1000 * 1000;
     struct Case {
         const char* name;
+        long lifetime; // microseconds
         std::function<void(TempTree&)> between;
         const char* deleted;
         unsigned long looks; // status reads of the deletion itself
     };
     const Case cases[] = {
-        {"right after the look", [](TempTree&) {}, "a.log", 0},
-        {"another file", [](TempTree&) {}, "b.log", 1},
-        {"the look grown old", [](TempTree&) { Sleep(20); }, "a.log", 1},
-        {"after another search",
+        {"right after the look", Minute, [](TempTree&) {}, "a.log", 0},
+        {"after a pause shorter than its life", Minute, [](TempTree&) { Sleep(20); }, "a.log", 0},
+        {"another file", Minute, [](TempTree&) {}, "b.log", 1},
+        {"the look grown old", 1000, [](TempTree&) { Sleep(20); }, "a.log", 1},
+        {"after another search", Minute,
          [](TempTree& tree) { platformtest::FindAll(tree.Folder() + "*.none"); }, "a.log", 1},
-        {"after another deletion", [](TempTree& tree) { Delete(tree.Path("b.log")); }, "a.log", 1},
+        {"after another deletion", Minute, [](TempTree& tree) { Delete(tree.Path("b.log")); },
+         "a.log", 1},
     };
+    struct UsualLifetimeAfterwards {
+        ~UsualLifetimeAfterwards() { posix::SetLookLifetimeForTests(0); }
+    } usualLifetimeAfterwards;
     for (const Case& c : cases) {
+        posix::SetLookLifetimeForTests(c.lifetime);
         TempTree tree;
         ASSERT_TRUE(LookAtAThen(tree, c.between)) << c.name;
         const unsigned long before = posix::DeletionLooksForTests();
