@@ -317,6 +317,7 @@ HANDLE FailSearch(DWORD code) {
 HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
                         LPVOID filter, DWORD flags) {
     (void)flags; // case sensitivity and fetch size: our matching is always caseless
+    posix::ForgetFileLook();
     if (data == nullptr || filter != nullptr ||
         (level != FindExInfoStandard && level != FindExInfoBasic))
         return FailSearch(ERROR_INVALID_PARAMETER);
@@ -328,7 +329,6 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     if (pattern == nullptr || pattern[0] == '\0')
         return FailSearch(ERROR_PATH_NOT_FOUND);
 
-    posix::ForgetFileLook();
     if (posix::EndRequested())
         return FailSearch(ERROR_OPERATION_ABORTED);
 
