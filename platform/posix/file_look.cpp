@@ -10,8 +10,7 @@ namespace {
 
 struct FileLook {
     bool fresh = false;
-    int descriptor = -1;
-    uint64_t device = 0;
+    uint64_t device = 0; // of the held folder
     uint64_t inode = 0;
     std::string name; // its capacity is kept: no allocation per look
     mode_t mode = 0;
@@ -41,7 +40,6 @@ void NoteFileLook(const FolderAccess& folder, std::string_view name, mode_t mode
         return;
     }
     Last.fresh = true;
-    Last.descriptor = folder.descriptor;
     Last.device = folder.device;
     Last.inode = folder.inode;
     Last.name.assign(name);
@@ -53,8 +51,8 @@ bool TakeFileLook(const FolderAccess& folder, std::string_view name, mode_t& mod
     if (!Last.fresh)
         return false;
     Last.fresh = false;
-    if (!folder.Held() || folder.descriptor != Last.descriptor || folder.device != Last.device ||
-        folder.inode != Last.inode || name != Last.name)
+    if (!folder.Held() || folder.device != Last.device || folder.inode != Last.inode ||
+        name != Last.name)
         return false;
     const long age = MicrosecondsSince(Last.at);
     if (age < 0 || age > Lifetime)

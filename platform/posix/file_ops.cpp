@@ -54,10 +54,9 @@ bool LookAt(const char* path, Place& place, struct stat& st, bool lookJustMade) 
         return posix::Fail(ERROR_OPERATION_ABORTED);
     }
     place = PlaceOf(path);
-    // The last look is used up here, whatever follows.
+    // Taking the last look uses it up, whether it stands or not.
     mode_t mode = 0;
     const bool looked = lookJustMade && posix::TakeFileLook(place.folder, place.entry, mode);
-    posix::ForgetFileLook();
     if (!place.folder.Reached())
         return posix::Fail(posix::FolderErrorFromErrno(place.folder.error));
     posix::ProbeWalk(path);

@@ -79,15 +79,20 @@ TEST(FileDeletion, RefusesALinkToAFolder) {
 #endif
 
 // Looks at one file as a run does at its decision: one search for its name,
-// closed at once. The folder is listed first, so that a walk holds it.
-bool LookAtFile(const TempTree& tree, const std::string& name) {
-    platformtest::FindAll(tree.Folder() + "*");
+// closed at once.
+bool LookAt(const std::string& path) {
     WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileA(tree.Path(name).c_str(), &data);
+    const HANDLE search = FindFirstFileA(path.c_str(), &data);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
     return true;
+}
+
+// The same in a folder that a walk holds: the folder is listed first.
+bool LookAtFile(const TempTree& tree, const std::string& name) {
+    platformtest::FindAll(tree.Folder() + "*");
+    return LookAt(tree.Path(name));
 }
 
 // Makes "a.log" and "b.log", looks at "a.log", then does `between`.
@@ -206,10 +211,7 @@ TEST(FileDeletion, TakesAFreshLookAtTheSameFileForItsOwn) {
 TEST(FileDeletion, LooksForItselfOutsideAWalk) {
     TempTree tree;
     tree.File("a.log");
-    WIN32_FIND_DATAA data;
-    const HANDLE search = FindFirstFileA(tree.Path("a.log").c_str(), &data);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    FindClose(search);
+    ASSERT_TRUE(LookAt(tree.Path("a.log")));
     const unsigned long before = posix::DeletionLooksForTests();
     EXPECT_TRUE(Delete(tree.Path("a.log")).result);
     EXPECT_EQ(posix::DeletionLooksForTests() - before, 1u);
