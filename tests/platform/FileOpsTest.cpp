@@ -136,6 +136,13 @@ TEST(FileDeletion, AfterALookRefusesWhatChangedSince) {
          [](TempTree& tree) { tree.SetReadOnly("b.log"); },
          "b.log",
          {"a.log", "b.log"}},
+        {"the same name in another folder, read-only",
+         [](TempTree& tree) {
+             tree.File("sub/a.log");
+             tree.SetReadOnly("sub/a.log");
+         },
+         "sub/a.log",
+         {"a.log", "b.log", "sub/", "sub/a.log"}},
         {"a folder in its place",
          [](TempTree& tree) {
              std::filesystem::remove(tree.Path("a.log"));
