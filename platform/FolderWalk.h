@@ -1,0 +1,172 @@
+// The few operations a walk of a folder tree needs, each on a held folder and
+// one name within it, never on a path: open the start folder, list a held
+// folder, enter one of its subfolders, look at one of its files, delete that
+// file, remove an emptied subfolder. Nothing here keeps state between calls;
+// the walk (the tree scanner) owns every held folder and its order.
+//
+// Why no paths: a path is looked up again, name by name, at every call, and
+// any folder on the way may have been swapped since it was listed for a link
+// that leads out of the tree. A held folder is the folder that was listed,
+// whatever has happened to its name since, and everything below it is
+// reached through it.
+//
+// One implementation per system: on Linux O_PATH descriptors with openat,
+// getdents64, statx and unlinkat (platform/posix/folder_walk.cpp); on
+// Windows NT handles opened relative to their parent (platform/windows/
+// folder_walk.cpp). Both give Win32 error codes (ERROR_...), the same code
+// for the same outcome, so the walk and its tests read them alike.
+#pragma once
+
+#include "win32.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace walk {
+
+// A name of an entry exactly as the system gives it and takes it: UTF-16 on
+// Windows (no code page between the listing and the calls), bytes on Linux.
+#ifdef _WIN32
+using NameChar = wchar_t;
+#else
+using NameChar = char;
+#endif
+using Name = std::basic_string<NameChar>;
+using NameView = std::basic_string_view<NameChar>;
+
+// Which object a folder is: its volume (the device on Linux, the volume
+// serial number on Windows) and its file id (the inode; Windows' 128-bit
+// file id where the system gives one, else the 64-bit one in `fileLow`).
+struct Identity {
+    uint64_t volume = 0;
+    uint64_t fileLow = 0;
+    uint64_t fileHigh = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+enum class EntryKind : uint8_t {
+    File,   // a plain file
+    Folder, // a folder that is no link, junction or other reparse point
+    Link,   // a symbolic link, a junction, or any other reparse point
+    Other,  // a device, a pipe, a socket...
+};
+
+// One entry of a listing. `name` stays valid only during the call that hands
+// the entry over.
+struct ListedEntry {
+    NameView name;
+    EntryKind kind = EntryKind::Other;
+    // The identity the entry had when listed; a folder entered later must
+    // still have it. On Linux the parent's device and the entry's inode.
+    Identity identity;
+    // What the listing gives without a further call: on Windows all three
+    // (`detailed` true); on Linux none of them, and only the hidden bit of
+    // `attributes`, from the name, is set.
+    bool detailed = false;
+    uint32_t attributes = 0; // FILE_ATTRIBUTE_...
+    uint64_t size = 0;
+    FILETIME lastWrite{};
+};
+
+// A folder held open by the walk. Move-only; the handle is closed when the
+// object is destroyed or assigned over. An empty one holds nothing.
+class HeldFolder {
+  public:
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    bool Held() const;
+    // The identity read when the folder was opened.
+    const Identity& Id() const { return FIdentity; }
+    // Closes the handle now.
+    void Release();
+
+  private:
+    friend struct Access;
+#ifdef _WIN32
+    HANDLE FHandle = INVALID_HANDLE_VALUE;
+#else
+    int FDescriptor = -1;
+#endif
+    Identity FIdentity;
+};
+
+// What a look at one file read, afresh, and (on Windows) the handle it read
+// it through, which a deletion of that file then uses. Move-only, like a
+// held folder; the handle is closed with it.
+class FileLook {
+  public:
+    FileLook() = default;
+    ~FileLook();
+    FileLook(FileLook&& other) noexcept;
+    FileLook& operator=(FileLook&& other) noexcept;
+    FileLook(const FileLook&) = delete;
+    FileLook& operator=(const FileLook&) = delete;
+
+    uint32_t attributes = 0; // FILE_ATTRIBUTE_...
+    uint64_t size = 0;
+    FILETIME lastWrite{};
+    void Release();
+
+  private:
+    friend struct Access;
+#ifdef _WIN32
+    HANDLE FHandle = INVALID_HANDLE_VALUE;
+#else
+    // Which file was looked at, for the deletion's check.
+    uint64_t FDevice = 0;
+    uint64_t FInode = 0;
+#endif
+};
+
+// Every call returns 0 or a Win32 error code.
+
+// Opens the folder a walk starts at by its path, in the program's 8-bit code
+// page, as the user wrote it (a link there is the user's choice). A relative
+// path, a bare drive ("C:") and a share are made absolute first. Refuses
+// anything that is not a folder (ERROR_DIRECTORY) and a missing one
+// (ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND).
+DWORD OpenStart(const std::string& path, HeldFolder& start);
+
+// Hands every entry of `folder` but "." and ".." to `take`, in the system's
+// order. A read that the system breaks off returns its error, after the
+// entries read before it; they are all that can be known of the folder.
+// `take` must not call back into this interface for the same folder.
+using EntrySink = void (*)(void* context, const ListedEntry& entry);
+DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context);
+
+// Opens the subfolder `name` of `parent`. Refuses a link, a junction or any
+// other reparse point, a mount point, another volume or file system, and
+// anything that is not a folder (ERROR_DIRECTORY); and a folder whose
+// identity is not `expected` (ERROR_PATH_NOT_FOUND: the folder that was
+// listed is gone from that name).
+DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
+                  HeldFolder& child);
+
+// Reads the file `name` of `parent` afresh: its attributes, size and
+// last-write time, through the file itself. Refuses anything but a plain
+// file (a link, a folder: ERROR_FILE_NOT_FOUND), never following a link.
+DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
+
+// Deletes the file `name` of `parent` that `look` was taken of, and nothing
+// else: on Windows through the look's own handle; on Linux by unlinkat, with
+// the look's identity checked against the name first. A read-only file is
+// refused (ERROR_ACCESS_DENIED), as Windows refuses it. The look is used up.
+DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look);
+
+// Removes the subfolder `name` of `parent` when it is empty and still the
+// folder of `expected` (ERROR_DIR_NOT_EMPTY, ERROR_PATH_NOT_FOUND).
+DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected);
+
+// A name as it is shown and reported, in the program's 8-bit code page; and
+// the other way, for names the user wrote. On Linux both are the bytes as
+// they are.
+std::string ShownName(NameView name);
+Name NameFromShown(std::string_view shown);
+
+} // namespace walk
