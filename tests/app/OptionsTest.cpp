@@ -76,7 +76,7 @@ TEST(LeadingOptions, AreReadOnlyFromTheFront) {
         Arguments arguments;
         TOptionRequest request;
         bool dryRun;
-        std::string refused;
+        std::string refusal;
         std::size_t count;
     } cases[] = {
         {{}, TOptionRequest::Run, false, "", 0},
@@ -89,10 +89,14 @@ TEST(LeadingOptions, AreReadOnlyFromTheFront) {
         {{"--help", "--frobnicate"}, TOptionRequest::Help, false, "", 1},
         {{"--dry-run", "--version", "7"}, TOptionRequest::Version, true, "", 2},
         {{"--version", "--help"}, TOptionRequest::Version, false, "", 1},
-        {{"--frobnicate", "--help"}, TOptionRequest::Refused, false, "--frobnicate", 1},
-        {{"--dry-run", "--HELP"}, TOptionRequest::Refused, true, "--HELP", 2},
-        {{"--dry-run=yes", "7"}, TOptionRequest::Refused, false, "--dry-run=yes", 1},
-        {{"--"}, TOptionRequest::Refused, false, "--", 1},
+        {{"--frobnicate", "--help"},
+         TOptionRequest::Refused,
+         false,
+         "unknown option --frobnicate",
+         1},
+        {{"--dry-run", "--HELP"}, TOptionRequest::Refused, true, "unknown option --HELP", 2},
+        {{"--dry-run=yes", "7"}, TOptionRequest::Refused, false, "unknown option --dry-run=yes", 1},
+        {{"--"}, TOptionRequest::Refused, false, "unknown option --", 1},
         // Not options: ages, usable or not, as ever.
         {{"-5", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
         {{"-5M", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
@@ -113,7 +117,7 @@ TEST(LeadingOptions, AreReadOnlyFromTheFront) {
         const TLeadingOptions options = ReadLeadingOptions(c.arguments);
         EXPECT_EQ(options.request, c.request);
         EXPECT_EQ(options.dryRun, c.dryRun);
-        EXPECT_EQ(options.refused, c.refused);
+        EXPECT_EQ(options.refusal, c.refusal);
         EXPECT_EQ(options.count, c.count);
     }
 }
