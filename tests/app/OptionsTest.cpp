@@ -6,12 +6,15 @@
 #include "CommandLine.h"
 #include "Help.h"
 #include "LeadingOptions.h"
+#include "TempTree.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
 using Arguments = std::vector<std::string>;
+using testsupport::TempTree;
 
 std::vector<std::string> Lines(const std::string& text, const std::string& lineEnd) {
     std::vector<std::string> lines;
@@ -160,7 +163,11 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         "read-only files stay",
         "never entered",
         "standard error",
-        "exit code is always 0",
+        "Exit code: 0 ",
+        "1 it ran",
+        "2 nothing was run",
+        "--log FILE: ",
+        "--exclude PATTERN: ",
 #ifdef _WIN32
         "--help, -h or /?: ",
         "junctions",
@@ -191,14 +198,19 @@ TEST_F(Options, TheHelpsExamplesOpenTheRunGate) {
             line.pop_back();
         SCOPED_TRACE(line);
         ASSERT_EQ(line.rfind("   ", 0), 0u);
-        const Arguments arguments = ExampleArguments(line.substr(3));
+        Arguments arguments = ExampleArguments(line.substr(3));
+        // The example's log, in a place of the test's own.
+        const TempTree logs;
+        const auto log = std::find(arguments.begin(), arguments.end(), "--log");
+        if (log != arguments.end())
+            *(log + 1) = logs.Path("example.log");
         TFormMain* form = MakeForm(CommandLineOf(arguments));
         EXPECT_TRUE(form->ButtonRun->Enabled());
         EXPECT_EQ(TFormMainInspector::DryRun(*form), arguments[0] == "--dry-run");
         vcl::TObject::Free(form);
         ++seen;
     }
-    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(seen, 5);
 }
 
 TEST_F(Options, HelpAndVersionShowTheirBoxAndEndWithoutTheWindow) {
