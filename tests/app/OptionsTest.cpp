@@ -317,3 +317,90 @@ TEST_F(Options, AnUnknownOptionIsNamedOnStandardErrorAndNothingRuns) {
     EXPECT_NE(closed->UnattendedCloseNote().find("nothing was run"), std::string::npos);
     vcl::TObject::Free(closed);
 }
+
+TEST(LeadingOptions, TakeTheLogAndTheExclusionsWithTheirValues) {
+#ifdef _WIN32
+    const std::string delimited = "sub\\*.log";
+#else
+    const std::string delimited = "sub/*.log";
+#endif
+    struct Case {
+        Arguments arguments;
+        TOptionRequest request;
+        std::string logFile;
+        Arguments exclusions;
+        std::string refusal;
+        std::size_t count;
+    } cases[] = {
+        {{"--log", "run.log", "7", Dir, "*.log"}, TOptionRequest::Run, "run.log", {}, "", 2},
+        // The value is taken whatever it looks like.
+        {{"--log", "--dry-run", "7"}, TOptionRequest::Run, "--dry-run", {}, "", 2},
+        {{"--exclude", "keep", "--exclude", "*.KEEP", "7"},
+         TOptionRequest::Run,
+         "",
+         {"keep", "*.KEEP"},
+         "",
+         4},
+        {{"--dry-run", "--exclude", "-h", "--log", "a.log", "7"},
+         TOptionRequest::Run,
+         "a.log",
+         {"-h"},
+         "",
+         5},
+        {{"--log", "a.log", "--log", "b.log", "7"},
+         TOptionRequest::Refused,
+         "a.log",
+         {},
+         "--log given twice",
+         4},
+        {{"--log"}, TOptionRequest::Refused, "", {}, "--log needs a file name", 1},
+        {{"--log", "", "7"}, TOptionRequest::Refused, "", {}, "--log needs a file name", 1},
+        {{"--exclude"}, TOptionRequest::Refused, "", {}, "--exclude needs a pattern", 1},
+        {{"--exclude", delimited, "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--exclude " + delimited +
+             ": a pattern matches names within a folder and holds no folder delimiter",
+         2},
+        {{"--exclude", "..", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--exclude ..: a pattern matches names within a folder and holds no folder delimiter",
+         2},
+        {{"--exclude", "keep", "--help"}, TOptionRequest::Help, "", {"keep"}, "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandLineOf(c.arguments));
+        const TLeadingOptions options = ReadLeadingOptions(c.arguments);
+        EXPECT_EQ(options.request, c.request);
+        EXPECT_EQ(options.logFile, c.logFile);
+        EXPECT_EQ(options.exclusions, c.exclusions);
+        EXPECT_EQ(options.refusal, c.refusal);
+        EXPECT_EQ(options.count, c.count);
+    }
+}
+
+TEST_F(Options, TheExclusionsShowOnTheirOwnLineAndARefusedOneRunsNothing) {
+    TFormMain* form =
+        MakeForm("snipwood --exclude keep --exclude \"*.a b\" 7 " + Dir + " trace*.log");
+    EXPECT_TRUE(form->ButtonRun->Enabled());
+    EXPECT_EQ(form->LabelFileList->Caption(), "trace*.log");
+    EXPECT_EQ(form->LabelExclusions->Caption(), "except:   keep,\"*.a b\"");
+    EXPECT_EQ(TFormMainInspector::Exclusions(*form), (Arguments{"keep", "*.a b"}));
+    vcl::TObject::Free(form);
+
+    form = MakeForm("snipwood 7 " + Dir + " trace*.log");
+    EXPECT_EQ(form->LabelExclusions->Caption(), "");
+    vcl::TObject::Free(form);
+
+    widgets->errorLines.clear();
+    form = MakeForm("snipwood --exclude a/b 7 " + Dir + " trace*.log");
+    EXPECT_FALSE(form->ButtonRun->Enabled());
+    EXPECT_EQ(form->LabelFolder->Caption(), "Folder...");
+    EXPECT_EQ(form->ExitCode(), 2);
+    ASSERT_EQ(widgets->errorLines.size(), 1u);
+    EXPECT_EQ(widgets->errorLines[0].rfind("snipwood: --exclude a/b: ", 0), 0u);
+    vcl::TObject::Free(form);
+}
