@@ -78,8 +78,6 @@ TEST(FileAppending, EveryWriteLandsAtTheEndWhoeverWroteLast) {
 TEST(FileAppending, RefusesWithTheMatchingError) {
     TempTree tree;
     tree.Dir("folder");
-    tree.File("readonly.log", "kept");
-    tree.SetReadOnly("readonly.log");
     struct Case {
         std::string path;
         DWORD creation, error;
@@ -87,7 +85,6 @@ TEST(FileAppending, RefusesWithTheMatchingError) {
         {tree.Path("nowhere") + testsupport::Delimiter + "new.log", OPEN_ALWAYS,
          ERROR_PATH_NOT_FOUND},
         {tree.Path("folder"), OPEN_ALWAYS, ERROR_ACCESS_DENIED},
-        {tree.Path("readonly.log"), OPEN_ALWAYS, ERROR_ACCESS_DENIED},
         {tree.Path("missing.log"), OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
         {"", OPEN_ALWAYS, ERROR_PATH_NOT_FOUND},
     };
@@ -97,10 +94,25 @@ TEST(FileAppending, RefusesWithTheMatchingError) {
         EXPECT_EQ(OpenForAppending(c.path, c.creation), INVALID_HANDLE_VALUE);
         EXPECT_EQ(GetLastError(), c.error);
     }
-    tree.SetReadOnly("readonly.log", false);
-    EXPECT_EQ(Contents(tree.Path("readonly.log")), "kept");
     EXPECT_FALSE(tree.Exists("missing.log"));
 }
+
+#ifndef _WIN32
+// Windows refuses to open a read-only file for writing, also to an
+// administrator, and so does Linux here, also to root; Wine run as root
+// opens it (its read-only attribute is the file's mode), so this is a test
+// of Linux alone.
+TEST(FileAppending, RefusesAReadOnlyFile) {
+    TempTree tree;
+    tree.File("readonly.log", "kept");
+    tree.SetReadOnly("readonly.log");
+    SetLastError(0);
+    EXPECT_EQ(OpenForAppending(tree.Path("readonly.log")), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    tree.SetReadOnly("readonly.log", false);
+    EXPECT_EQ(Contents(tree.Path("readonly.log")), "kept");
+}
+#endif
 
 TEST(FileAppending, AClosedHandleIsRefused) {
     TempTree tree;

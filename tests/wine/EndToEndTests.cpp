@@ -508,8 +508,8 @@ TEST_F(EndToEndTest, TheExitCodeFollowsWhatTheRunMet) {
         {"7 " + Quoted(tree.Path("held")) + " *.log -MIN", 1, false},
         {"7 " + Quoted(tree.Path("missing")) + " *.log -MIN", 2, false},
         {"7 " + Quoted(tree.Path("plain.log")) + " *.log -MIN", 2, false},
-        {"abc " + Quoted(tree.Path("young")) + " *.log -MIN", 2, true},
-        {"7 " + Quoted(tree.Path("young")) + " -MIN", 2, true},
+        {"abc " + Quoted(tree.Path("young")) + " *.log", 2, true},
+        {"7 " + Quoted(tree.Path("young")), 2, true},
         {"--force 7 " + Quoted(tree.Path("young")) + " *.log", 2, true},
         {"--exclude sub\\*.log 7 " + Quoted(tree.Path("young")) + " *.log", 2, true},
         {"--log " + Quoted(tree.Path("missing\\run.log")) + " 7 " + Quoted(tree.Path("old")) +
@@ -599,12 +599,13 @@ TEST_F(EndToEndTest, TheLogRecordsTheRunInUtf8) {
         EXPECT_GE(lines[index].substr(0, 20), lines[index - 1].substr(0, 20));
     EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " +
                             log + " 7 " + tree.Path() + " *.log -EMPTY -MIN");
-    EXPECT_EQ(texts[1], "deleted " + tree.Path("журнал/старый.log"));
-    EXPECT_EQ(texts[2], "removed folder " + tree.Folder("журнал"));
+    // z sorts before the Cyrillic name.
     const std::string error = FileContents(errors);
     ASSERT_GT(error.size(), 2u);
-    EXPECT_EQ(texts[3], error.substr(0, error.size() - 2));
-    EXPECT_EQ(texts[3].rfind("snipwood: cannot delete " + tree.Path("z/held.log") + ": ", 0), 0u);
+    EXPECT_EQ(texts[1], error.substr(0, error.size() - 2));
+    EXPECT_EQ(texts[1].rfind("snipwood: cannot delete " + tree.Path("z/held.log") + ": ", 0), 0u);
+    EXPECT_EQ(texts[2], "deleted " + tree.Path("журнал/старый.log"));
+    EXPECT_EQ(texts[3], "removed folder " + tree.Folder("журнал"));
     EXPECT_TRUE(IsLastLine(texts[4], "1 files deleted", 1)) << texts[4];
 }
 
