@@ -193,12 +193,16 @@ TEST_F(ScanLog, MatchingIgnoresCaseAndStarDotStarMatchesNamesWithoutADot) {
 }
 
 // The masks are matched against the long names of one listing, by the
-// system's long-name rules: a mask ending in a dot is the mask without it,
-// and "*." takes the names without a dot.
+// system's long-name rules: on Windows a mask ending in a dot is the mask
+// without it, and "*." takes the names without a dot; on Linux a dot is a
+// dot (and a name may end in one).
 TEST_F(ScanLog, MasksMatchTheListedNamesByTheLongNameRules) {
     for (const char* name : {"a.log", "f.logx", "g.log1", "longfilename.logfile", "b.html",
                              "page.html", "keep.txt", "noext", "Notes"})
         tree.File(name);
+#ifndef _WIN32
+    tree.File("trailing.");
+#endif
     struct Case {
         const char* masks;
         Events files;
@@ -208,9 +212,15 @@ TEST_F(ScanLog, MasksMatchTheListedNamesByTheLongNameRules) {
         {"*.htm", {}},
         {"*.html", {"b.html", "page.html"}},
         {"LONGFI~1.LOG", {}},
+#ifdef _WIN32
         {"*.", {"noext", "Notes"}},
         {"notes.", {"Notes"}},
         {"*.log.", {"a.log"}},
+#else
+        {"*.", {"trailing."}},
+        {"notes.", {}},
+        {"*.log.", {}},
+#endif
         {"?.*", {"a.log", "b.html", "f.logx", "g.log1"}},
         {"keep.txt,KEEP.TXT,k*", {"keep.txt"}},
     };
