@@ -1,8 +1,9 @@
 // The names that the last complete read of a folder found, kept so that the
-// next listing of the same folder need not read it again. A walk lists each
-// folder once for its subfolders and once for each mask, one listing right
-// after the other, and every read of a folder costs the kernel as much as
-// the first (on ext4 about a tenth of a whole deletion run).
+// next listing of the same folder need not read it again: listings of one
+// folder by several masks, one right after the other, as the tests make
+// them, and every read of a folder costs the kernel as much as the first
+// (on ext4 about a tenth of a whole deletion run). The tree scanner itself
+// lists each folder once.
 //
 // The kept names stand for a new read only when the folder's change time
 // proves that no entry was added, removed or renamed since the kept read
