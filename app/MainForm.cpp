@@ -271,6 +271,7 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     const DWORD savedPriority = SetIdlePriority(true);
     TreeScanner->SetInitialDirectory(folder);
     TreeScanner->SetFileMaskCommaText(masks);
+    TreeScanner->SetExclusions(FExclusions);
     FDeletedCount = 0;
 
     auto finishWalk = [&] {
