@@ -573,7 +573,7 @@ TEST_F(EndToEndTest, TheExitCodeFollowsWhatTheRunMet) {
     }
     CloseHandle(held);
     EXPECT_EQ(Left(), (Names{"held/", "held/in-use.log", "kept/", "kept/fixed.log",
-                             "kept/hidden.log", "plain.log"}));
+                             "kept/hidden.log", "old/", "plain.log", "young/", "young/a.log"}));
 }
 
 std::vector<std::string> LogLines(const std::string& path) {
@@ -698,6 +698,43 @@ TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {
     EXPECT_EQ(ofOne, Files);
     EXPECT_EQ(ofOther, Files);
     EXPECT_EQ(lastLines, 2);
+}
+
+// Exclusions on Windows: a file pattern, a folder pattern with -EMPTY, a
+// pattern of the start folder's own name, caseless beyond ASCII as the
+// masks; a pattern with either delimiter is refused.
+TEST_F(EndToEndTest, ExclusionsKeepWhatTheyNameAndOnlyThat) {
+    ExpectUtf8CodePage();
+    tree.File("start/a.log", DaysAgo(30));
+    tree.File("start/a-KEEP.log", DaysAgo(30));
+    tree.File("start/Архив/b.log", DaysAgo(30));
+    tree.Dir("start/Архив/empty");
+    tree.File("start/sub/c.log", DaysAgo(30));
+    tree.File("start/sub/start/d.log", DaysAgo(30));
+    RunToEnd("--exclude *-keep.log --exclude АРХИВ --exclude start 7 " +
+             Quoted(tree.Path("start")) + " *.log -EMPTY -MIN");
+    EXPECT_EQ(Left(), Sorted({"start/", "start/a-KEEP.log", "start/sub/", "start/sub/start/",
+                              "start/sub/start/d.log", "start/Архив/", "start/Архив/b.log",
+                              "start/Архив/empty/"}));
+
+    for (const std::string pattern : {"sub\\*.log", "sub/*.log"}) {
+        SCOPED_TRACE(pattern);
+        TempTree logs;
+        const std::string errors = logs.Path("errors.txt");
+        SnipwoodProcess process(
+            "--exclude " + pattern + " 7 " + Quoted(tree.Path("start")) + " *.log", -1, errors);
+        HWND form = process.WaitForMainForm();
+        ASSERT_NE(form, nullptr);
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(120000, code));
+        EXPECT_EQ(code, 2u);
+        EXPECT_EQ(FileContents(errors),
+                  "snipwood: --exclude " + pattern +
+                      ": a pattern matches names within a folder and holds no folder delimiter: "
+                      "nothing was run; snipwood --help lists the options\r\n");
+    }
+    EXPECT_TRUE(tree.Exists("start/a-KEEP.log"));
 }
 
 } // namespace
