@@ -42,16 +42,32 @@ bool TRunLog::Write(const std::string& text, DWORD& error) {
     SYSTEMTIME now;
     GetSystemTime(&now);
     const std::string line = LogTime(now) + " " + Utf8Text(text) + LineEnd;
+#ifdef _WIN32
+    // Windows puts each write of an append-only handle at the end in one
+    // step; Wine finds the end and then writes there, so runs appending at
+    // once could write over each other's lines. The writers of a log take
+    // turns by a lock on one byte far past any end it will have, which keeps
+    // nobody else from the file. Where the lock is not granted, the write
+    // goes alone, as the system's own append.
+    OVERLAPPED turn{};
+    turn.Offset = 0xFFFFFFFE;
+    turn.OffsetHigh = 0x7FFFFFFF;
+    const bool takingTurns = LockFileEx(FFile, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != FALSE;
+#endif
     DWORD written = 0;
-    if (!WriteFile(FFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
-        written != line.size()) {
-        error = GetLastError();
-        if (error == ERROR_SUCCESS)
-            error = ERROR_DISK_FULL;
-        return false;
-    }
-    error = ERROR_SUCCESS;
-    return true;
+    const bool whole =
+        WriteFile(FFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        written == line.size();
+    error = whole ? ERROR_SUCCESS : GetLastError();
+#ifdef _WIN32
+    if (takingTurns)
+        UnlockFileEx(FFile, 0, 1, 0, &turn);
+#endif
+    if (whole)
+        return true;
+    if (error == ERROR_SUCCESS)
+        error = ERROR_DISK_FULL;
+    return false;
 }
 
 double TRunLog::ElapsedSeconds() const {
