@@ -82,6 +82,15 @@ std::string CurrentDirectory() {
     }
 }
 
+// Whether an exclusion matches an entry's name in its folder: the long name
+// alone, as for the masks.
+bool IsExcluded(const std::vector<wildcard::NameMask>& exclusions, std::string_view name) {
+    for (const wildcard::NameMask& exclusion : exclusions)
+        if (exclusion.Matches(name))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool IsFolderLocalMask(const std::string& mask) {
@@ -125,6 +134,12 @@ void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
     FMaskList->SetCommaText(text);
 }
 
+void TTreeScanner::SetExclusions(const std::vector<std::string>& patterns) {
+    if (FSearchInProgress)
+        return;
+    FExclusions = patterns;
+}
+
 void TTreeScanner::Search() {
     FSearchInProgress = true;
     FFileFound.clear();
@@ -141,20 +156,22 @@ void TTreeScanner::Search() {
         FInitialDirectory = vcl::IncludeTrailingPathDelimiter(FInitialDirectory);
         const std::string start = FInitialDirectory;
         // The masks stay as they are while the search is in progress.
-        std::vector<wildcard::NameMask> masks;
+        TNameMasks masks;
         for (int index = 0; index < FMaskList->Count(); ++index) {
             const std::string& mask = FMaskList->Strings(index);
             if (!mask.empty() && IsFolderLocalMask(mask))
-                masks.emplace_back(mask);
+                masks.files.emplace_back(mask);
         }
+        for (const std::string& pattern : FExclusions)
+            if (!pattern.empty() && IsFolderLocalMask(pattern))
+                masks.exclusions.emplace_back(pattern);
         ScanDirectory(start, masks);
     }
     FSearchInProgress = false;
     Fire(OnSearchDone);
 }
 
-void TTreeScanner::ScanDirectory(const std::string& folder,
-                                 const std::vector<wildcard::NameMask>& masks) {
+void TTreeScanner::ScanDirectory(const std::string& folder, const TNameMasks& masks) {
     if (vcl::Application != nullptr)
         vcl::Application->ProcessMessages();
     FDirectoryFound = folder;
@@ -165,13 +182,15 @@ void TTreeScanner::ScanDirectory(const std::string& folder,
     TEntryList subfolders;
     const bool subfoldersToo = FRecursive;
     // A folder with nothing to look for in it is not listed at all.
-    if (subfoldersToo || !masks.empty()) {
+    if (subfoldersToo || !masks.files.empty()) {
         TEntryList files;
         const bool hiddenFiles = FFindHiddenFiles;
         const bool hiddenFolders = FFindHiddenFolders;
         auto take = [&](const WIN32_FIND_DATAA& entry) {
             const DWORD attributes = entry.dwFileAttributes;
             const char* name = entry.cFileName;
+            if (IsExcluded(masks.exclusions, name))
+                return;
             if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
                 if (!subfoldersToo || IsDotEntry(name))
                     return;
@@ -193,7 +212,7 @@ void TTreeScanner::ScanDirectory(const std::string& folder,
             // The long name only (cFileName, never cAlternateFileName), and
             // once however many masks match it.
             const std::string_view longName(name);
-            for (const wildcard::NameMask& mask : masks) {
+            for (const wildcard::NameMask& mask : masks.files) {
                 if (mask.Matches(longName)) {
                     files.Add(name, longName.size(), attributes, entry.nFileSizeLow,
                               entry.ftLastWriteTime);

@@ -51,6 +51,16 @@ class TTreeScanner : public vcl::TComponent {
     void SetFileMask(const std::string& mask);
     std::string FileMaskCommaText() const;
     void SetFileMaskCommaText(const std::string& text);
+    // Name patterns, matched as the masks are, of the entries that the walk
+    // leaves alone: a file whose name matches one is not reported, whatever
+    // the masks say; a folder whose name matches one is not entered, so
+    // nothing in it is reported and it is not reported itself. They are
+    // tested against each entry's name within its folder, never against the
+    // start folder's own. Assignments are ignored while a search is in
+    // progress; a pattern that is empty or not local to a folder excludes
+    // nothing.
+    const std::vector<std::string>& Exclusions() const { return FExclusions; }
+    void SetExclusions(const std::vector<std::string>& patterns);
 
     bool Recursive() const { return FRecursive; }
     void SetRecursive(bool on) { FRecursive = on; }
@@ -66,7 +76,11 @@ class TTreeScanner : public vcl::TComponent {
     vcl::TNotifyEvent* EventSlot(const std::string& name) override;
 
   private:
-    void ScanDirectory(const std::string& folder, const std::vector<wildcard::NameMask>& masks);
+    // The masks that select files, and those that exclude entries.
+    struct TNameMasks {
+        std::vector<wildcard::NameMask> files, exclusions;
+    };
+    void ScanDirectory(const std::string& folder, const TNameMasks& masks);
     void Fire(const vcl::TNotifyEvent& event) {
         if (event)
             event(this);
@@ -80,6 +94,7 @@ class TTreeScanner : public vcl::TComponent {
     std::string FDirectoryFound;
     std::string FInitialDirectory;
     vcl::TStringList* FMaskList;
+    std::vector<std::string> FExclusions;
     bool FSearchInProgress = false;
     bool FRecursive = true;
     bool FFindHiddenFiles = false;
