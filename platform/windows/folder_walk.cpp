@@ -1,0 +1,483 @@
+// The folder walk on Windows (FolderWalk.h): NT handles, each folder and file
+// below the start opened by NtCreateFile relative to its held parent with one
+// name component, never following a reparse point, and checked against what
+// the parent's listing said it was. Names go to the system in UTF-16 exactly
+// as the listing gave them; the program's 8-bit code page is only for what is
+// shown, and for the start folder the user wrote.
+#include "FolderWalk.h"
+
+#include "nt_calls.h"
+
+#include <memory>
+#include <utility>
+
+namespace walk {
+
+// The Windows members of the walk's objects, for this file alone.
+struct Access {
+    static HANDLE& Handle(HeldFolder& folder) { return folder.FHandle; }
+    static HANDLE Handle(const HeldFolder& folder) { return folder.FHandle; }
+    static Identity& Id(HeldFolder& folder) { return folder.FIdentity; }
+    static HANDLE& Handle(FileLook& look) { return look.FHandle; }
+};
+
+namespace {
+
+// Every open of the walk lets others read, write, delete and rename what it
+// holds: a walk over a folder in use must not get in anyone's way.
+constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// FILE_OPEN_FOR_BACKUP_INTENT (FILE_FLAG_BACKUP_SEMANTICS of the start
+// folder) is what the system's own directory search and deletions ask for:
+// it changes nothing unless the backup and restore privileges are enabled,
+// and where they are (a run as SYSTEM) the walk reaches what they reached.
+constexpr ULONG OpenOptions =
+    FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
+
+// 64 KiB of listing per call: some 600 entries of ordinary names.
+constexpr ULONG ListingBufferSize = 65536;
+
+DWORD Win32Error(NTSTATUS status) {
+    return RtlNtStatusToDosError(status);
+}
+
+// A name that the system would read as more than one entry of `parent`: a
+// path, a stream ("name:stream"), or "." and "..". The listing gives none
+// of them; a caller's own name might.
+bool IsOneName(NameView name) {
+    if (name.empty() || name == L"." || name == L"..")
+        return false;
+    if (name.size() * sizeof(wchar_t) > 0xFFFE) // UNICODE_STRING's width
+        return false;
+    return name.find_first_of(L"\\/:") == NameView::npos;
+}
+
+// Opens `name` of `parent`, never following a reparse point at it. The
+// handle is the caller's on success. The outcome is the system's own, as a
+// few of them say more than their Win32 code. Outside its own name the object
+// manager follows nothing either: OBJ_DONT_REPARSE, where the system has it
+// (Windows 10 1607 and later); an older one refuses the attribute as an
+// invalid parameter and is asked once more without it.
+NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG options,
+                      HANDLE& opened) {
+    opened = INVALID_HANDLE_VALUE;
+    if (!IsOneName(name))
+        return nt::StatusObjectNameInvalid;
+    UNICODE_STRING objectName;
+    objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    objectName.MaximumLength = objectName.Length;
+    objectName.Buffer = const_cast<wchar_t*>(name.data());
+    NTSTATUS status = 0;
+    for (ULONG attributes : {ULONG{OBJ_DONT_REPARSE}, ULONG{0}}) {
+        OBJECT_ATTRIBUTES object;
+        InitializeObjectAttributes(&object, &objectName, attributes, parent, nullptr);
+        IO_STATUS_BLOCK io{};
+        HANDLE handle = nullptr;
+        status = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, 0, ShareAll,
+                              FILE_OPEN, options | OpenOptions, nullptr, 0);
+        if (NT_SUCCESS(status)) {
+            opened = handle;
+            return status;
+        }
+        if (status != nt::StatusInvalidParameter)
+            break;
+    }
+    return status;
+}
+
+// The identity and attributes of an open object; the volume is the serial
+// number the listing's identities carry, and the file id the 64-bit one the
+// listing gives (FILE_ID_BOTH_DIR_INFO::FileId).
+DWORD Identify(HANDLE handle, Identity& identity, DWORD& attributes) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info))
+        return GetLastError();
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.fileLow = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    identity.fileHigh = 0;
+    attributes = info.dwFileAttributes;
+    return 0;
+}
+
+// A folder opened below the start is the one that was listed, and nothing
+// that leads elsewhere.
+DWORD CheckFolder(HANDLE handle, const Identity& expected, Identity& identity) {
+    DWORD attributes = 0;
+    if (const DWORD error = Identify(handle, identity, attributes))
+        return error;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_DIRECTORY;
+    if (identity != expected)
+        return ERROR_PATH_NOT_FOUND;
+    return 0;
+}
+
+// Marks the object open as `handle` for deletion. POSIX semantics, where the
+// system has them (Windows 10 1607 and later, NTFS), take the name away at
+// once rather than when the last handle closes; a system or file system
+// without them refuses the class or its flag, and gets the plain form. The
+// flag that would delete a read-only file is never given: such a file is
+// refused (ERROR_ACCESS_DENIED), as DeleteFile refuses it.
+DWORD MarkForDeletion(HANDLE handle) {
+    nt::DispositionInfoEx posixForm{};
+    posixForm.Flags = nt::DispositionDelete | nt::DispositionPosixSemantics;
+    if (SetFileInformationByHandle(handle, nt::FileDispositionInfoExClass, &posixForm,
+                                   sizeof posixForm))
+        return 0;
+    const DWORD error = GetLastError();
+    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+        error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED &&
+        error != Win32Error(nt::StatusInvalidInfoClass))
+        return error;
+    FILE_DISPOSITION_INFO plainForm{};
+    plainForm.DeleteFile = TRUE;
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &plainForm, sizeof plainForm))
+        return 0;
+    return GetLastError();
+}
+
+// Closes `handle` on every way out of a scope, unless it is taken.
+struct HandleGuard {
+    HANDLE handle;
+    explicit HandleGuard(HANDLE held) : handle(held) {}
+    ~HandleGuard() {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+    HANDLE Take() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+    HandleGuard(const HandleGuard&) = delete;
+    HandleGuard& operator=(const HandleGuard&) = delete;
+};
+
+// A 32-bit program on 64-bit Windows has System32 redirected to SysWOW64;
+// the start folder the user named is opened as named. The redirection is
+// the calling thread's alone, and it is put back as soon as the open is
+// made. Elsewhere (a 64-bit program, 32-bit Windows) the call fails and
+// nothing changes.
+class NoRedirection {
+  public:
+#ifdef _WIN64
+    NoRedirection() = default;
+#else
+    NoRedirection() : FTurnedOff(Wow64DisableWow64FsRedirection(&FOldValue) != FALSE) {}
+    ~NoRedirection() {
+        if (FTurnedOff)
+            Wow64RevertWow64FsRedirection(FOldValue);
+    }
+
+  private:
+    PVOID FOldValue = nullptr;
+    bool FTurnedOff = false;
+#endif
+};
+
+std::wstring Wide(std::string_view text) {
+    if (text.empty())
+        return {};
+    const int length = static_cast<int>(text.size());
+    const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(count), L'\0');
+    if (count > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), length, wide.data(), count);
+    return wide;
+}
+
+bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
+// How much of an absolute path is its root: "C:\" or "\\server\share\".
+size_t RootLength(const std::wstring& full) {
+    if (full.size() >= 3 && full[1] == L':' && IsSeparator(full[2]))
+        return 3;
+    if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1])) {
+        size_t separators = 0;
+        for (size_t at = 2; at < full.size(); ++at)
+            if (IsSeparator(full[at]) && ++separators == 2)
+                return at + 1;
+        return full.size();
+    }
+    return 0;
+}
+
+// The start folder as the system takes a path of any length: absolute, in
+// its "\\?\" form ("\\?\UNC\server\share\..." for a share), without a final
+// backslash beyond the root's. A bare drive ("C:") is the root of the drive,
+// as the scanner reads it (it adds the backslash); an empty path is the
+// current folder. A path already in the "\\?\" or "\\.\" form is the
+// user's own, taken as written.
+DWORD LongFormOf(const std::string& path, std::wstring& longForm) {
+    std::wstring wide = Wide(path);
+    if (wide.size() >= 4 && IsSeparator(wide[0]) && IsSeparator(wide[1]) &&
+        (wide[2] == L'?' || wide[2] == L'.') && IsSeparator(wide[3])) {
+        longForm = wide;
+        return 0;
+    }
+    if (wide.empty())
+        wide = L".";
+    else if (wide.size() == 2 && wide[1] == L':')
+        wide += L'\\';
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD needed =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (needed == 0)
+            return GetLastError();
+        if (needed < full.size()) {
+            full.resize(needed);
+            break;
+        }
+        full.resize(needed);
+    }
+    const size_t root = RootLength(full);
+    while (full.size() > root && root > 0 && IsSeparator(full.back()))
+        full.pop_back();
+    if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
+        longForm = L"\\\\?\\UNC\\" + full.substr(2);
+    else
+        longForm = L"\\\\?\\" + full;
+    return 0;
+}
+
+HANDLE OpenStartHandle(const std::wstring& longForm, DWORD flags) {
+    NoRedirection asNamed;
+    return CreateFileW(longForm.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
+                       nullptr);
+}
+
+} // namespace
+
+HeldFolder::~HeldFolder() {
+    Release();
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+    : FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)),
+      FIdentity(std::exchange(other.FIdentity, Identity{})) {}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+    if (this != &other) {
+        Release();
+        FHandle = std::exchange(other.FHandle, INVALID_HANDLE_VALUE);
+        FIdentity = std::exchange(other.FIdentity, Identity{});
+    }
+    return *this;
+}
+
+bool HeldFolder::Held() const {
+    return FHandle != INVALID_HANDLE_VALUE;
+}
+
+void HeldFolder::Release() {
+    if (FHandle != INVALID_HANDLE_VALUE)
+        CloseHandle(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+    FIdentity = Identity{};
+}
+
+FileLook::~FileLook() {
+    Release();
+}
+
+FileLook::FileLook(FileLook&& other) noexcept
+    : attributes(std::exchange(other.attributes, 0)), size(std::exchange(other.size, 0)),
+      lastWrite(std::exchange(other.lastWrite, FILETIME{})),
+      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
+
+FileLook& FileLook::operator=(FileLook&& other) noexcept {
+    if (this != &other) {
+        Release();
+        attributes = std::exchange(other.attributes, 0);
+        size = std::exchange(other.size, 0);
+        lastWrite = std::exchange(other.lastWrite, FILETIME{});
+        FHandle = std::exchange(other.FHandle, INVALID_HANDLE_VALUE);
+    }
+    return *this;
+}
+
+void FileLook::Release() {
+    if (FHandle != INVALID_HANDLE_VALUE)
+        CloseHandle(FHandle);
+    FHandle = INVALID_HANDLE_VALUE;
+}
+
+// The start folder is the user's choice, a link included: it is opened
+// first as the object its name names, and when that is a reparse point (a
+// junction or a symbolic link to a folder) once more through it, so that
+// the walk starts where the user's path leads, as a search by that path
+// would. Nothing below it is followed.
+DWORD OpenStart(const std::string& path, HeldFolder& start) {
+    start.Release();
+    std::wstring longForm;
+    if (const DWORD error = LongFormOf(path, longForm))
+        return error;
+    HandleGuard opened(OpenStartHandle(longForm, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    Identity identity;
+    DWORD attributes = 0;
+    if (const DWORD error = Identify(opened.handle, identity, attributes))
+        return error;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        CloseHandle(opened.Take());
+        opened.handle = OpenStartHandle(longForm, 0);
+        if (opened.handle == INVALID_HANDLE_VALUE)
+            return GetLastError();
+        if (const DWORD error = Identify(opened.handle, identity, attributes))
+            return error;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_DIRECTORY;
+    Access::Handle(start) = opened.Take();
+    Access::Id(start) = identity;
+    return 0;
+}
+
+DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context) {
+    const HANDLE handle = Access::Handle(folder);
+    if (handle == INVALID_HANDLE_VALUE)
+        return ERROR_INVALID_HANDLE;
+    // LONGLONG for the alignment of the records' 64-bit fields.
+    std::unique_ptr<LONGLONG[]> buffer(new LONGLONG[ListingBufferSize / sizeof(LONGLONG)]);
+    FILE_INFO_BY_HANDLE_CLASS infoClass = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(handle, infoClass, buffer.get(), ListingBufferSize)) {
+            const DWORD error = GetLastError();
+            // The end; or, at the first read, a folder with no entry at all
+            // (a drive's root has no "." or "..").
+            if (error == ERROR_NO_MORE_FILES ||
+                (error == ERROR_FILE_NOT_FOUND && infoClass == FileIdBothDirectoryRestartInfo))
+                return 0;
+            return error;
+        }
+        infoClass = FileIdBothDirectoryInfo;
+        const auto* record = reinterpret_cast<const unsigned char*>(buffer.get());
+        for (;;) {
+            const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+            // Only the long name: the 8.3 short name beside it is never a
+            // name of this program.
+            const NameView name(info.FileName, info.FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                ListedEntry entry;
+                entry.name = name;
+                const DWORD attributes = info.FileAttributes;
+                if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                    entry.kind = EntryKind::Link;
+                else if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                    entry.kind = EntryKind::Folder;
+                else
+                    entry.kind = EntryKind::File;
+                entry.identity.volume = folder.Id().volume;
+                entry.identity.fileLow = static_cast<uint64_t>(info.FileId.QuadPart);
+                entry.detailed = true;
+                entry.attributes = attributes;
+                entry.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
+                entry.lastWrite.dwLowDateTime = info.LastWriteTime.LowPart;
+                entry.lastWrite.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.HighPart);
+                take(context, entry);
+            }
+            if (info.NextEntryOffset == 0)
+                break;
+            record += info.NextEntryOffset;
+        }
+    }
+}
+
+DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
+                  HeldFolder& child) {
+    child.Release();
+    HANDLE handle;
+    const NTSTATUS status =
+        OpenRelative(Access::Handle(parent), name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                     FILE_DIRECTORY_FILE, handle);
+    if (!NT_SUCCESS(status))
+        return Win32Error(status);
+    HandleGuard opened(handle);
+    Identity identity;
+    if (const DWORD error = CheckFolder(opened.handle, expected, identity))
+        return error;
+    Access::Handle(child) = opened.Take();
+    Access::Id(child) = identity;
+    return 0;
+}
+
+// The look's handle may delete the file: what a deletion then removes is the
+// file that was looked at, whatever has since been put in its name. A file
+// that this process may not delete is still looked at (read attributes
+// only), so that it is decided on as before, and its deletion is refused
+// then, as it would be by name.
+DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
+    look = FileLook{};
+    const HANDLE folder = Access::Handle(parent);
+    HANDLE handle;
+    NTSTATUS status =
+        OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, handle);
+    if (status == nt::StatusAccessDenied)
+        status = OpenRelative(folder, name, FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, handle);
+    // A folder is no file to look at; as a Win32 code it would read as
+    // ERROR_ACCESS_DENIED, a file that may not be opened.
+    if (status == nt::StatusFileIsADirectory)
+        return ERROR_FILE_NOT_FOUND;
+    if (!NT_SUCCESS(status))
+        return Win32Error(status);
+    HandleGuard opened(handle);
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(opened.handle, FileBasicInfo, &basic, sizeof basic))
+        return GetLastError();
+    if (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_FILE_NOT_FOUND;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(opened.handle, FileStandardInfo, &standard, sizeof standard))
+        return GetLastError();
+    look.attributes = basic.FileAttributes;
+    look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+    look.lastWrite.dwLowDateTime = basic.LastWriteTime.LowPart;
+    look.lastWrite.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.HighPart);
+    Access::Handle(look) = opened.Take();
+    return 0;
+}
+
+// The parent and the name are the look's already: the handle is the file.
+DWORD DeleteLookedFile(const HeldFolder&, NameView, FileLook& look) {
+    HandleGuard opened(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
+    look = FileLook{};
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return ERROR_INVALID_HANDLE;
+    const DWORD error = MarkForDeletion(opened.handle);
+    // Without POSIX semantics the file goes when this last handle of ours
+    // closes (or, when others hold it open, when the last of theirs does).
+    CloseHandle(opened.Take());
+    return error;
+}
+
+DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected) {
+    HANDLE handle;
+    const NTSTATUS status = OpenRelative(
+        Access::Handle(parent), name, DELETE | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle);
+    if (!NT_SUCCESS(status))
+        return Win32Error(status);
+    HandleGuard opened(handle);
+    Identity identity;
+    if (const DWORD error = CheckFolder(opened.handle, expected, identity))
+        return error;
+    return MarkForDeletion(opened.handle);
+}
+
+std::string ShownName(NameView name) {
+    if (name.empty())
+        return {};
+    const int length = static_cast<int>(name.size());
+    const int count =
+        WideCharToMultiByte(CP_ACP, 0, name.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string shown(static_cast<size_t>(count), '\0');
+    if (count > 0)
+        WideCharToMultiByte(CP_ACP, 0, name.data(), length, shown.data(), count, nullptr, nullptr);
+    return shown;
+}
+
+Name NameFromShown(std::string_view shown) {
+    return Wide(shown);
+}
+
+} // namespace walk
