@@ -19,6 +19,7 @@ struct Access {
     static HANDLE Handle(const HeldFolder& folder) { return folder.FHandle; }
     static Identity& Id(HeldFolder& folder) { return folder.FIdentity; }
     static HANDLE& Handle(FileLook& look) { return look.FHandle; }
+    static uint64_t& FileId(FileLook& look) { return look.FFileId; }
 };
 
 namespace {
@@ -283,7 +284,8 @@ FileLook::~FileLook() {
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(std::exchange(other.attributes, 0)), size(std::exchange(other.size, 0)),
       lastWrite(std::exchange(other.lastWrite, FILETIME{})),
-      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
+      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)),
+      FFileId(std::exchange(other.FFileId, 0)) {}
 
 FileLook& FileLook::operator=(FileLook&& other) noexcept {
     if (this != &other) {
@@ -292,6 +294,7 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         size = std::exchange(other.size, 0);
         lastWrite = std::exchange(other.lastWrite, FILETIME{});
         FHandle = std::exchange(other.FHandle, INVALID_HANDLE_VALUE);
+        FFileId = std::exchange(other.FFileId, 0);
     }
     return *this;
 }
@@ -300,6 +303,7 @@ void FileLook::Release() {
     if (FHandle != INVALID_HANDLE_VALUE)
         CloseHandle(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
+    FFileId = 0;
 }
 
 // The start folder is the user's choice, a link included: it is opened
@@ -402,19 +406,16 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
     return 0;
 }
 
-// The look's handle may delete the file: what a deletion then removes is the
-// file that was looked at, whatever has since been put in its name. A file
-// that this process may not delete is still looked at (read attributes
-// only), so that it is decided on as before, and its deletion is refused
-// then, as it would be by name.
+// The look opens the file for its attributes alone: such an open takes no
+// part in sharing, so a file that another program holds open without
+// letting others delete it is still looked at, and while the look is held
+// that program can open the file as it likes. The deletion asks for DELETE
+// only then, as DeleteFile would.
 DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look = FileLook{};
-    const HANDLE folder = Access::Handle(parent);
     HANDLE handle;
-    NTSTATUS status =
-        OpenRelative(folder, name, DELETE | FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, handle);
-    if (status == nt::StatusAccessDenied)
-        status = OpenRelative(folder, name, FILE_READ_ATTRIBUTES, FILE_NON_DIRECTORY_FILE, handle);
+    const NTSTATUS status = OpenRelative(Access::Handle(parent), name, FILE_READ_ATTRIBUTES,
+                                         FILE_NON_DIRECTORY_FILE, handle);
     // A folder is no file to look at; as a Win32 code it would read as
     // ERROR_ACCESS_DENIED, a file that may not be opened.
     if (status == nt::StatusFileIsADirectory)
@@ -422,33 +423,53 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     if (!NT_SUCCESS(status))
         return Win32Error(status);
     HandleGuard opened(handle);
-    FILE_BASIC_INFO basic;
-    if (!GetFileInformationByHandleEx(opened.handle, FileBasicInfo, &basic, sizeof basic))
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(opened.handle, &info))
         return GetLastError();
-    if (basic.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
+    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
         return ERROR_FILE_NOT_FOUND;
-    FILE_STANDARD_INFO standard;
-    if (!GetFileInformationByHandleEx(opened.handle, FileStandardInfo, &standard, sizeof standard))
-        return GetLastError();
-    look.attributes = basic.FileAttributes;
-    look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-    look.lastWrite.dwLowDateTime = basic.LastWriteTime.LowPart;
-    look.lastWrite.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.HighPart);
+    look.attributes = info.dwFileAttributes;
+    look.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    look.lastWrite = info.ftLastWriteTime;
+    Access::FileId(look) = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     Access::Handle(look) = opened.Take();
     return 0;
 }
 
-// The parent and the name are the look's already: the handle is the file.
+// The file is opened once more through the look's handle (a relative open
+// with an empty name: the same file, not a name looked up again), now for
+// DELETE, with the errors DeleteFile gives: ERROR_SHARING_VIOLATION while
+// another program holds it without letting others delete it, and
+// ERROR_ACCESS_DENIED where this process may not. Wine opens that empty
+// name by the path the look was opened by, which may by now be another
+// file's: the file id is checked for that. The parent and the name are the
+// look's already.
 DWORD DeleteLookedFile(const HeldFolder&, NameView, FileLook& look) {
-    HandleGuard opened(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
+    HandleGuard looked(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
+    const uint64_t fileId = Access::FileId(look);
     look = FileLook{};
-    if (opened.handle == INVALID_HANDLE_VALUE)
+    if (looked.handle == INVALID_HANDLE_VALUE)
         return ERROR_INVALID_HANDLE;
-    const DWORD error = MarkForDeletion(opened.handle);
-    // Without POSIX semantics the file goes when this last handle of ours
-    // closes (or, when others hold it open, when the last of theirs does).
-    CloseHandle(opened.Take());
-    return error;
+    UNICODE_STRING sameFile{0, 0, nullptr};
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &sameFile, 0, looked.handle, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE handle = nullptr;
+    const NTSTATUS status =
+        NtCreateFile(&handle, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &object, &io, nullptr, 0,
+                     ShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE | OpenOptions, nullptr, 0);
+    if (!NT_SUCCESS(status))
+        return Win32Error(status);
+    HandleGuard deleting(handle);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(deleting.handle, &info))
+        return GetLastError();
+    if (((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) != fileId ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return ERROR_FILE_NOT_FOUND;
+    // Without POSIX semantics the file goes when the last handle closes,
+    // ours at the end of this call or, where others hold it open, theirs.
+    return MarkForDeletion(deleting.handle);
 }
 
 DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected) {

@@ -198,12 +198,11 @@ std::string ContentOf(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// What the look's handle deletes is the file that was looked at: a file put
-// in its name after the look stays, and the looked-at file goes under the
-// name it was given meanwhile. Wine 8 keeps the name a file was opened by
-// and deletes by it at the close, after checking that it is still the same
-// file: the file put in the name stays there too, but the renamed one is
-// not deleted; only Windows shows that part.
+// What a deletion removes is the file that was looked at: a file put in its
+// name after the look stays. On Windows the looked-at file goes under the
+// name it was given meanwhile. Wine opens a file again by the path it was
+// first opened by, and so gets the newcomer, which the file id then refuses:
+// nothing is deleted there.
 TEST(FolderWalkWindows, DeletesTheLookedAtFileNotWhatTookItsNameSince) {
     TempTree tree;
     tree.File("old.log", "looked at");
@@ -215,11 +214,43 @@ TEST(FolderWalkWindows, DeletesTheLookedAtFileNotWhatTookItsNameSince) {
                           (FsOf(tree.Path()) / L"moved.log").c_str()))
         << GetLastError();
     tree.File("old.log", "put there since");
-    EXPECT_EQ(walk::DeleteLookedFile(start, L"old.log", look), 0u);
+    const DWORD deleted = walk::DeleteLookedFile(start, L"old.log", look);
     EXPECT_EQ(ContentOf(FsOf(tree.Path("old.log"))), "put there since");
-    if (!UnderWine()) {
+    if (UnderWine()) {
+        EXPECT_EQ(deleted, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(ContentOf(FsOf(tree.Path("moved.log"))), "looked at");
+    } else {
+        EXPECT_EQ(deleted, 0u);
         EXPECT_FALSE(tree.Exists("moved.log"));
     }
+}
+
+// A program that holds a file open without letting others delete it (as the
+// C runtime's fopen does) does not stop the look, and is not stopped by it;
+// the deletion is refused as DeleteFile refuses it.
+TEST(FolderWalkWindows, ALookStandsInNoOnesWayAndTheDeletionWaitsItsTurn) {
+    TempTree tree;
+    tree.File("busy.log", "in use");
+    const std::wstring path = (FsOf(tree.Path()) / L"busy.log").native();
+    const DWORD shareButDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, shareButDelete, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+    walk::HeldFolder start;
+    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, L"busy.log", look), 0u);
+    EXPECT_EQ(look.size, 6u);
+    const HANDLE second =
+        CreateFileW(path.c_str(), GENERIC_READ, shareButDelete, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(second, INVALID_HANDLE_VALUE)
+        << "the look lets others open the file " << GetLastError();
+    if (second != INVALID_HANDLE_VALUE)
+        CloseHandle(second);
+    EXPECT_EQ(walk::DeleteLookedFile(start, L"busy.log", look),
+              static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    CloseHandle(writer);
+    EXPECT_TRUE(tree.Exists("busy.log"));
 }
 
 // The start folder as the user writes it: relative, with final delimiters,
