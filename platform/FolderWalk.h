@@ -185,8 +185,8 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 // Deletes the entry `name` of `parent` that `look` was taken of, and
 // nothing else; the look is used up whatever the outcome.
 //   - A look whose attributes say read-only is refused (ERROR_ACCESS_DENIED),
-//     as Windows refuses it, without asking the system again: a file made
-//     read-only after the look goes, one made writable stays.
+//     as Windows refuses it. Linux asks the system no second time: there a
+//     file made read-only after the look goes, and one made writable stays.
 //   - Another file put under the name since the look (renamed over it,
 //     deleted and made anew) is not deleted (ERROR_FILE_NOT_FOUND: the file
 //     that was looked at is gone); nor is anything once the name is gone.
