@@ -38,19 +38,32 @@ constexpr ULONG OpenOptions =
 // 64 KiB of listing per call: some 600 entries of ordinary names.
 constexpr ULONG ListingBufferSize = 65536;
 
+// Closes `handle` on every way out of a scope, unless it is taken.
+struct HandleGuard {
+    HANDLE handle;
+    explicit HandleGuard(HANDLE held) : handle(held) {}
+    ~HandleGuard() {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+    }
+    HANDLE Take() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
+    HandleGuard(const HandleGuard&) = delete;
+    HandleGuard& operator=(const HandleGuard&) = delete;
+};
+
 DWORD Win32Error(NTSTATUS status) {
     return RtlNtStatusToDosError(status);
 }
 
 // A name that the system would read as more than one entry of `parent`: a
-// path, a stream ("name:stream"), or "." and "..". The listing gives none
-// of them; a caller's own name might.
+// path, a stream of a file ("name:stream"), "." and "..", or one that a
+// zero cuts short. The listing gives none of them; a caller's own name might.
 bool IsOneName(NameView name) {
     if (name.empty() || name == L"." || name == L"..")
         return false;
     if (name.size() * sizeof(wchar_t) > 0xFFFE) // UNICODE_STRING's width
         return false;
-    return name.find_first_of(L"\\/:") == NameView::npos;
+    return name.find_first_of(NameView(L"\\/:\0", 4)) == NameView::npos;
 }
 
 // Opens `name` of `parent`, never following a reparse point at it. The
@@ -64,6 +77,9 @@ NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG op
     opened = INVALID_HANDLE_VALUE;
     if (!IsOneName(name))
         return nt::StatusObjectNameInvalid;
+    // INVALID_HANDLE_VALUE is also the handle of the process itself.
+    if (parent == INVALID_HANDLE_VALUE)
+        return nt::StatusInvalidHandle;
     UNICODE_STRING objectName;
     objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     objectName.MaximumLength = objectName.Length;
@@ -86,17 +102,51 @@ NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG op
     return status;
 }
 
-// The identity and attributes of an open object; the volume is the serial
-// number the listing's identities carry, and the file id the 64-bit one the
-// listing gives (FILE_ID_BOTH_DIR_INFO::FileId).
+// The class of a query that this system or file system does not have.
+bool IsUnknownClass(DWORD error) {
+    return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+           error == ERROR_INVALID_FUNCTION || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// The 64-bit file id of an open object: the one a listing gives
+// (FILE_ID_BOTH_DIR_INFO::FileId), from the file system's own record.
+DWORD FileIdOf(HANDLE handle, uint64_t& fileId) {
+    FILE_INTERNAL_INFORMATION internal;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        NtQueryInformationFile(handle, &io, &internal, sizeof internal, FileInternalInformation);
+    if (!NT_SUCCESS(status))
+        return Win32Error(status);
+    fileId = static_cast<uint64_t>(internal.IndexNumber.QuadPart);
+    return 0;
+}
+
+// The identity and attributes of an open folder; the volume is the serial
+// number that the identities of its listing then carry. Only the queries of
+// the object itself are made, never one that goes by its path: Wine answers
+// GetFileInformationByHandle by the path an object was opened by, and fails
+// for one whose folder has been renamed since. FileIdInfo (Windows 8 and
+// later) has the serial; an older system only GetFileInformationByHandle.
 DWORD Identify(HANDLE handle, Identity& identity, DWORD& attributes) {
+    FILE_BASIC_INFO basic;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        return GetLastError();
+    attributes = basic.FileAttributes;
+    identity.fileHigh = 0;
+    if (const DWORD error = FileIdOf(handle, identity.fileLow))
+        return error;
+    FILE_ID_INFO ids;
+    if (GetFileInformationByHandleEx(handle, FileIdInfo, &ids, sizeof ids)) {
+        identity.volume = ids.VolumeSerialNumber;
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    if (!IsUnknownClass(error))
+        return error;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info))
         return GetLastError();
     identity.volume = info.dwVolumeSerialNumber;
-    identity.fileLow = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    identity.fileHigh = 0;
-    attributes = info.dwFileAttributes;
     return 0;
 }
 
@@ -118,37 +168,39 @@ DWORD CheckFolder(HANDLE handle, const Identity& expected, Identity& identity) {
 // once rather than when the last handle closes; a system or file system
 // without them refuses the class or its flag, and gets the plain form. The
 // flag that would delete a read-only file is never given: such a file is
-// refused (ERROR_ACCESS_DENIED), as DeleteFile refuses it.
-DWORD MarkForDeletion(HANDLE handle) {
+// refused (ERROR_ACCESS_DENIED), as DeleteFile refuses it. `atClose` says
+// whether the plain form was taken.
+DWORD MarkForDeletion(HANDLE handle, bool& atClose) {
+    atClose = false;
     nt::DispositionInfoEx posixForm{};
     posixForm.Flags = nt::DispositionDelete | nt::DispositionPosixSemantics;
     if (SetFileInformationByHandle(handle, nt::FileDispositionInfoExClass, &posixForm,
                                    sizeof posixForm))
         return 0;
-    const DWORD error = GetLastError();
-    if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
-        error != ERROR_INVALID_FUNCTION && error != ERROR_CALL_NOT_IMPLEMENTED &&
-        error != Win32Error(nt::StatusInvalidInfoClass))
+    if (const DWORD error = GetLastError(); !IsUnknownClass(error))
         return error;
     FILE_DISPOSITION_INFO plainForm{};
     plainForm.DeleteFile = TRUE;
-    if (SetFileInformationByHandle(handle, FileDispositionInfo, &plainForm, sizeof plainForm))
-        return 0;
-    return GetLastError();
+    if (!SetFileInformationByHandle(handle, FileDispositionInfo, &plainForm, sizeof plainForm))
+        return GetLastError();
+    atClose = true;
+    return 0;
 }
 
-// Closes `handle` on every way out of a scope, unless it is taken.
-struct HandleGuard {
+// Whether `name` of `parent` is still the object of `fileId`, after a
+// deletion in the plain form, once every handle of ours to it is closed.
+// Nothing reports that deletion failing at the close: Wine, which deletes
+// by the path an object was opened by, silently deletes nothing where a
+// folder on that path has been renamed since. On Windows the object is gone
+// by then, or its deletion pending while others hold it open.
+bool StillThere(HANDLE parent, NameView name, ULONG options, uint64_t fileId) {
     HANDLE handle;
-    explicit HandleGuard(HANDLE held) : handle(held) {}
-    ~HandleGuard() {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-    }
-    HANDLE Take() { return std::exchange(handle, INVALID_HANDLE_VALUE); }
-    HandleGuard(const HandleGuard&) = delete;
-    HandleGuard& operator=(const HandleGuard&) = delete;
-};
+    if (!NT_SUCCESS(OpenRelative(parent, name, FILE_READ_ATTRIBUTES, options, handle)))
+        return false;
+    HandleGuard opened(handle);
+    uint64_t openedId = 0;
+    return FileIdOf(opened.handle, openedId) == 0 && openedId == fileId;
+}
 
 // A 32-bit program on 64-bit Windows has System32 redirected to SysWOW64;
 // the start folder the user named is opened as named. The redirection is
@@ -204,9 +256,8 @@ size_t RootLength(const std::wstring& full) {
 // The start folder as the system takes a path of any length: absolute, in
 // its "\\?\" form ("\\?\UNC\server\share\..." for a share), without a final
 // backslash beyond the root's. A bare drive ("C:") is the root of the drive,
-// as the scanner reads it (it adds the backslash); an empty path is the
-// current folder. A path already in the "\\?\" or "\\.\" form is the
-// user's own, taken as written.
+// as the scanner reads it (it adds the backslash). A path already in the
+// "\\?\" or "\\.\" form is the user's own, taken as written.
 DWORD LongFormOf(const std::string& path, std::wstring& longForm) {
     std::wstring wide = Wide(path);
     if (wide.size() >= 4 && IsSeparator(wide[0]) && IsSeparator(wide[1]) &&
@@ -214,9 +265,7 @@ DWORD LongFormOf(const std::string& path, std::wstring& longForm) {
         longForm = wide;
         return 0;
     }
-    if (wide.empty())
-        wide = L".";
-    else if (wide.size() == 2 && wide[1] == L':')
+    if (wide.size() == 2 && wide[1] == L':')
         wide += L'\\';
     std::wstring full(MAX_PATH, L'\0');
     for (;;) {
@@ -270,6 +319,10 @@ bool HeldFolder::Held() const {
     return FHandle != INVALID_HANDLE_VALUE;
 }
 
+bool FileLook::Taken() const {
+    return FHandle != INVALID_HANDLE_VALUE;
+}
+
 void HeldFolder::Release() {
     if (FHandle != INVALID_HANDLE_VALUE)
         CloseHandle(FHandle);
@@ -311,14 +364,22 @@ void FileLook::Release() {
 // junction or a symbolic link to a folder) once more through it, so that
 // the walk starts where the user's path leads, as a search by that path
 // would. Nothing below it is followed.
+//
+// A missing folder, and anything there that is no folder, read as the
+// directory search there reads them: ERROR_PATH_NOT_FOUND.
 DWORD OpenStart(const std::string& path, HeldFolder& start) {
     start.Release();
+    if (path.empty())
+        return ERROR_PATH_NOT_FOUND;
     std::wstring longForm;
     if (const DWORD error = LongFormOf(path, longForm))
         return error;
     HandleGuard opened(OpenStartHandle(longForm, FILE_FLAG_OPEN_REPARSE_POINT));
-    if (opened.handle == INVALID_HANDLE_VALUE)
-        return GetLastError();
+    if (opened.handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND
+                                                                         : error;
+    }
     Identity identity;
     DWORD attributes = 0;
     if (const DWORD error = Identify(opened.handle, identity, attributes))
@@ -332,7 +393,7 @@ DWORD OpenStart(const std::string& path, HeldFolder& start) {
             return error;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return ERROR_DIRECTORY;
+        return ERROR_PATH_NOT_FOUND;
     Access::Handle(start) = opened.Take();
     Access::Id(start) = identity;
     return 0;
@@ -411,78 +472,140 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
 // letting others delete it is still looked at, and while the look is held
 // that program can open the file as it likes. The deletion asks for DELETE
 // only then, as DeleteFile would.
+//
+// Opened as it is (FILE_OPEN_REPARSE_POINT), a link to a file, or to
+// nothing, is looked at as itself, as DeleteFile takes it; a folder, and a
+// link that counts as one, are no file to open (STATUS_FILE_IS_A_DIRECTORY,
+// ERROR_ACCESS_DENIED, as their deletion by name is refused).
 DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look = FileLook{};
     HANDLE handle;
     const NTSTATUS status = OpenRelative(Access::Handle(parent), name, FILE_READ_ATTRIBUTES,
                                          FILE_NON_DIRECTORY_FILE, handle);
-    // A folder is no file to look at; as a Win32 code it would read as
-    // ERROR_ACCESS_DENIED, a file that may not be opened.
-    if (status == nt::StatusFileIsADirectory)
-        return ERROR_FILE_NOT_FOUND;
     if (!NT_SUCCESS(status))
         return Win32Error(status);
     HandleGuard opened(handle);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(opened.handle, &info))
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(opened.handle, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileInformationByHandleEx(opened.handle, FileStandardInfo, &standard, sizeof standard))
         return GetLastError();
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))
-        return ERROR_FILE_NOT_FOUND;
-    look.attributes = info.dwFileAttributes;
-    look.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    look.lastWrite = info.ftLastWriteTime;
-    Access::FileId(look) = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return ERROR_ACCESS_DENIED;
+    if (const DWORD error = FileIdOf(opened.handle, Access::FileId(look)))
+        return error;
+    look.attributes = basic.FileAttributes;
+    look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+    look.lastWrite.dwLowDateTime = basic.LastWriteTime.LowPart;
+    look.lastWrite.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.HighPart);
     Access::Handle(look) = opened.Take();
     return 0;
 }
 
-// The file is opened once more through the look's handle (a relative open
-// with an empty name: the same file, not a name looked up again), now for
-// DELETE, with the errors DeleteFile gives: ERROR_SHARING_VIOLATION while
-// another program holds it without letting others delete it, and
-// ERROR_ACCESS_DENIED where this process may not. Wine opens that empty
-// name by the path the look was opened by, which may by now be another
-// file's: the file id is checked for that. The parent and the name are the
-// look's already.
-DWORD DeleteLookedFile(const HeldFolder&, NameView, FileLook& look) {
-    HandleGuard looked(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
-    const uint64_t fileId = Access::FileId(look);
-    look = FileLook{};
-    if (looked.handle == INVALID_HANDLE_VALUE)
-        return ERROR_INVALID_HANDLE;
+namespace {
+
+// Opens the file that `looked` holds once more, now for DELETE: a relative
+// open with an empty name, the same file and no name looked up again.
+NTSTATUS OpenForDeletion(HANDLE looked, HANDLE& opened) {
     UNICODE_STRING sameFile{0, 0, nullptr};
     OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes(&object, &sameFile, 0, looked.handle, nullptr);
+    InitializeObjectAttributes(&object, &sameFile, 0, looked, nullptr);
     IO_STATUS_BLOCK io{};
     HANDLE handle = nullptr;
     const NTSTATUS status =
         NtCreateFile(&handle, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &object, &io, nullptr, 0,
                      ShareAll, FILE_OPEN, FILE_NON_DIRECTORY_FILE | OpenOptions, nullptr, 0);
+    opened = NT_SUCCESS(status) ? handle : INVALID_HANDLE_VALUE;
+    return status;
+}
+
+// Whether a status of OpenForDeletion is Wine's: it opens the empty name by
+// the path that the look was opened by, and finds nothing there once the
+// file, or a folder on its path, has been renamed (Windows opens the file
+// object itself, whatever its names). A lost folder on the path reads as
+// STATUS_OBJECT_TYPE_MISMATCH there.
+bool IsLostPath(NTSTATUS status) {
+    return status == nt::StatusObjectTypeMismatch || status == nt::StatusNoSuchFile ||
+           status == nt::StatusObjectNameNotFound || status == nt::StatusObjectPathNotFound;
+}
+
+} // namespace
+
+// The look's handle is opened once more for DELETE (OpenForDeletion), with
+// the errors DeleteFile gives: ERROR_SHARING_VIOLATION while another program
+// holds the file without letting others delete it, ERROR_ACCESS_DENIED where
+// this process may not. A file that another has deleted since is gone
+// (ERROR_FILE_NOT_FOUND), also while its deletion is still pending.
+//
+// Under Wine, where that open goes by a path, the file may be another one
+// by then, or none: the file id is checked, and where the path is lost the
+// name is opened in the held parent instead. Checked on the handle that is
+// then marked, the id leaves no moment for a swap in either case.
+DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) {
+    HandleGuard looked(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
+    const uint64_t fileId = Access::FileId(look);
+    const bool readOnly = look.attributes & FILE_ATTRIBUTE_READONLY;
+    look = FileLook{};
+    if (!IsOneName(name))
+        return ERROR_INVALID_NAME;
+    if (looked.handle == INVALID_HANDLE_VALUE)
+        return ERROR_INVALID_PARAMETER;
+    // As the look found it; the system refuses one made read-only since.
+    if (readOnly)
+        return ERROR_ACCESS_DENIED;
+    HANDLE handle;
+    NTSTATUS status = OpenForDeletion(looked.handle, handle);
+    if (IsLostPath(status))
+        status = OpenRelative(Access::Handle(parent), name, DELETE | FILE_READ_ATTRIBUTES,
+                              FILE_NON_DIRECTORY_FILE, handle);
+    if (status == nt::StatusDeletePending)
+        return ERROR_FILE_NOT_FOUND;
     if (!NT_SUCCESS(status))
         return Win32Error(status);
     HandleGuard deleting(handle);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(deleting.handle, &info))
-        return GetLastError();
-    if (((uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) != fileId ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+    uint64_t openedId = 0;
+    if (const DWORD error = FileIdOf(deleting.handle, openedId))
+        return error;
+    if (openedId != fileId)
         return ERROR_FILE_NOT_FOUND;
-    // Without POSIX semantics the file goes when the last handle closes,
-    // ours at the end of this call or, where others hold it open, theirs.
-    return MarkForDeletion(deleting.handle);
+    bool atClose = false;
+    if (const DWORD error = MarkForDeletion(deleting.handle, atClose))
+        return error;
+    if (!atClose)
+        return 0;
+    // The file goes when the last handle closes: ours now or, where others
+    // hold it open, theirs. One still there after ours is not deleted, as
+    // its path is lost (see StillThere).
+    CloseHandle(deleting.Take());
+    CloseHandle(looked.Take());
+    return StillThere(Access::Handle(parent), name, FILE_NON_DIRECTORY_FILE, fileId)
+               ? ERROR_PATH_NOT_FOUND
+               : 0;
 }
 
+// Whatever else is under the name now, a file or a link included, is not
+// the folder that was listed there (ERROR_PATH_NOT_FOUND).
 DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected) {
     HANDLE handle;
     const NTSTATUS status = OpenRelative(
         Access::Handle(parent), name, DELETE | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle);
-    if (!NT_SUCCESS(status))
-        return Win32Error(status);
+    if (!NT_SUCCESS(status)) {
+        const DWORD error = Win32Error(status);
+        return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
+    }
     HandleGuard opened(handle);
     Identity identity;
     if (const DWORD error = CheckFolder(opened.handle, expected, identity))
+        return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
+    bool atClose = false;
+    if (const DWORD error = MarkForDeletion(opened.handle, atClose))
         return error;
-    return MarkForDeletion(opened.handle);
+    if (!atClose)
+        return 0;
+    CloseHandle(opened.Take());
+    return StillThere(Access::Handle(parent), name, FILE_DIRECTORY_FILE, expected.fileLow)
+               ? ERROR_PATH_NOT_FOUND
+               : 0;
 }
 
 std::string ShownName(NameView name) {

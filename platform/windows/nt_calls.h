@@ -1,13 +1,14 @@
-// The two calls of ntdll that the folder walk makes (NtCreateFile to open a
-// name relative to a held folder, RtlNtStatusToDosError to read its outcome
-// as a Win32 error code), and the few status codes it tells apart.
+// The calls of ntdll that the folder walk makes (NtCreateFile to open a name
+// relative to a held folder, NtQueryInformationFile for a file's id,
+// RtlNtStatusToDosError to read an outcome as a Win32 error code), and the
+// few status codes it tells apart.
 //
 // The declarations are the SDK's own (winternl.h), linked through ntdll's
 // import library rather than looked up at run time: on 32-bit x86 the
 // import's name carries the calling convention and the bytes of arguments
-// (_NtCreateFile@44), so a declaration with a wrong convention or a wrong
-// argument width does not link. The checks below say the same for the
-// structures the calls read, whose layout differs between 32 and 64 bits.
+// (_NtCreateFile@44, _NtQueryInformationFile@20), so a declaration with a wrong convention or a
+// wrong argument width does not link. The checks below say the same for the structures the calls
+// read, whose layout differs between 32 and 64 bits.
 #pragma once
 
 #include "win32.h"
@@ -22,9 +23,13 @@ namespace walk::nt {
 // would lose what they say.
 constexpr NTSTATUS StatusInvalidParameter = static_cast<NTSTATUS>(0xC000000DL);
 constexpr NTSTATUS StatusAccessDenied = static_cast<NTSTATUS>(0xC0000022L);
+constexpr NTSTATUS StatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008L);
 constexpr NTSTATUS StatusObjectNameInvalid = static_cast<NTSTATUS>(0xC0000033L);
-constexpr NTSTATUS StatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BAL);
-constexpr NTSTATUS StatusInvalidInfoClass = static_cast<NTSTATUS>(0xC0000003L);
+constexpr NTSTATUS StatusDeletePending = static_cast<NTSTATUS>(0xC0000056L);
+constexpr NTSTATUS StatusObjectTypeMismatch = static_cast<NTSTATUS>(0xC0000024L);
+constexpr NTSTATUS StatusNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
+constexpr NTSTATUS StatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+constexpr NTSTATUS StatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003AL);
 
 // The disposition with POSIX semantics (Windows 10 1607 and later), which
 // the headers give only to builds for that version and later; this program
@@ -42,6 +47,6 @@ static_assert(sizeof(NTSTATUS) == 4 && sizeof(ULONG) == 4 && sizeof(ACCESS_MASK)
 static_assert(sizeof(USHORT) == 2 && offsetof(UNICODE_STRING, Buffer) == sizeof(void*));
 static_assert(sizeof(OBJECT_ATTRIBUTES) == 6 * sizeof(void*));
 static_assert(sizeof(IO_STATUS_BLOCK) == 2 * sizeof(void*));
-static_assert(sizeof(LARGE_INTEGER) == 8);
+static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(FILE_INTERNAL_INFORMATION) == 8);
 
 } // namespace walk::nt

@@ -1,9 +1,11 @@
-// The folder walk on Windows, in what only its Windows implementation shows:
-// names beyond the 8-bit API (past its 259 bytes, outside the code page),
-// long names only, the start folder in each form a user writes it, the read-
-// only attribute, and a deletion that goes through the look's own handle.
-// Under Wine a Unix symbolic link is no reparse point and is followed, so no
-// test here makes one.
+// The folder walk on Windows, in what only its Windows implementation shows
+// (FolderWalkTest.cpp holds what both systems share): names beyond the 8-bit
+// API (past its 259 bytes, outside the code page), long names only, what a
+// listing gives at once, a look that stands in no one's way, the start
+// folder in each form a user writes it, names that say more than one entry,
+// chains past MAX_PATH, and System32 for a 32-bit program. Under Wine a Unix
+// symbolic link is no reparse point and is followed, so no test here makes
+// one.
 #include "FolderWalk.h"
 #include "TempTree.h"
 
@@ -179,52 +181,6 @@ TEST(FolderWalkWindows, ListingGivesAttributesSizeAndTimeWithoutAFurtherCall) {
     EXPECT_EQ(folder->identity.volume, start.Id().volume);
 }
 
-TEST(FolderWalkWindows, AReadOnlyFileIsLookedAtButNotDeleted) {
-    TempTree tree;
-    tree.File("locked.log", "x");
-    tree.SetReadOnly("locked.log");
-    walk::HeldFolder start;
-    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
-    walk::FileLook look;
-    ASSERT_EQ(walk::LookAtFile(start, L"locked.log", look), 0u);
-    EXPECT_NE(look.attributes & FILE_ATTRIBUTE_READONLY, 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, L"locked.log", look),
-              static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_TRUE(tree.Exists("locked.log"));
-}
-
-std::string ContentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// What a deletion removes is the file that was looked at: a file put in its
-// name after the look stays. On Windows the looked-at file goes under the
-// name it was given meanwhile. Wine opens a file again by the path it was
-// first opened by, and so gets the newcomer, which the file id then refuses:
-// nothing is deleted there.
-TEST(FolderWalkWindows, DeletesTheLookedAtFileNotWhatTookItsNameSince) {
-    TempTree tree;
-    tree.File("old.log", "looked at");
-    walk::HeldFolder start;
-    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
-    walk::FileLook look;
-    ASSERT_EQ(walk::LookAtFile(start, L"old.log", look), 0u);
-    ASSERT_TRUE(MoveFileW((FsOf(tree.Path()) / L"old.log").c_str(),
-                          (FsOf(tree.Path()) / L"moved.log").c_str()))
-        << GetLastError();
-    tree.File("old.log", "put there since");
-    const DWORD deleted = walk::DeleteLookedFile(start, L"old.log", look);
-    EXPECT_EQ(ContentOf(FsOf(tree.Path("old.log"))), "put there since");
-    if (UnderWine()) {
-        EXPECT_EQ(deleted, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-        EXPECT_EQ(ContentOf(FsOf(tree.Path("moved.log"))), "looked at");
-    } else {
-        EXPECT_EQ(deleted, 0u);
-        EXPECT_FALSE(tree.Exists("moved.log"));
-    }
-}
-
 // A program that holds a file open without letting others delete it (as the
 // C runtime's fopen does) does not stop the look, and is not stopped by it;
 // the deletion is refused as DeleteFile refuses it.
@@ -280,10 +236,6 @@ TEST(FolderWalkWindows, OpensTheStartFolderInEachFormAUserWritesIt) {
             EXPECT_NE(Find(ListOf(start), L"marker.txt"), nullptr) << form;
         }
     }
-    walk::HeldFolder current, treeRoot;
-    EXPECT_EQ(walk::OpenStart("", current), 0u) << "the current folder";
-    ASSERT_EQ(walk::OpenStart(tree.Path(), treeRoot), 0u);
-    EXPECT_EQ(current.Id(), treeRoot.Id());
     SetCurrentDirectoryA(previous);
 }
 
@@ -316,32 +268,28 @@ TEST(FolderWalkWindows, ABareDriveIsTheRootOfTheDrive) {
     fs::remove(FsOf(root + "below"));
 }
 
-TEST(FolderWalkWindows, RefusesAStartThatIsNoFolder) {
-    TempTree tree;
-    tree.File("file.txt");
-    walk::HeldFolder start;
-    EXPECT_EQ(walk::OpenStart(tree.Path("file.txt"), start), static_cast<DWORD>(ERROR_DIRECTORY));
-    EXPECT_FALSE(start.Held());
-    const DWORD missing = walk::OpenStart(tree.Path("missing"), start);
-    EXPECT_TRUE(missing == ERROR_FILE_NOT_FOUND || missing == ERROR_PATH_NOT_FOUND) << missing;
-    EXPECT_FALSE(start.Held());
-}
-
-// One name component only: a path, a stream or a dot entry in a name is
-// refused before the system is asked.
-TEST(FolderWalkWindows, TakesOneNameComponentAndNothingMore) {
+// What a Windows name can say beyond one entry: a stream of a file (its
+// data stream, another one, a folder's index), or a zero that would end it
+// early. None is opened.
+TEST(FolderWalkWindows, TakesNoStreamOfAnEntryAndNoNameCutShort) {
     TempTree tree;
     tree.Dir("sub");
-    tree.File("sub/inner.txt");
-    tree.File("file.txt");
+    tree.File("file.txt", "data");
     walk::HeldFolder start;
     ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
-    for (const wchar_t* name : {L"sub\\inner.txt", L"sub/inner.txt", L"file.txt:stream",
-                                L"file.txt::$DATA", L".", L"..", L""}) {
+    const walk::Identity sub = Find(ListOf(start), L"sub")->identity;
+    using namespace std::string_view_literals;
+    for (const walk::NameView name :
+         {L"file.txt:stream"sv, L"file.txt::$DATA"sv, L"file.txt\0ignored"sv,
+          L"sub:$I30:$INDEX_ALLOCATION"sv, L"sub\0"sv}) {
         walk::FileLook look;
-        EXPECT_EQ(walk::LookAtFile(start, name, look), static_cast<DWORD>(ERROR_INVALID_NAME))
-            << testsupport::TextOf(fs::path(name));
+        EXPECT_EQ(walk::LookAtFile(start, name, look), static_cast<DWORD>(ERROR_INVALID_NAME));
+        walk::HeldFolder child;
+        EXPECT_EQ(walk::EnterFolder(start, name, sub, child),
+                  static_cast<DWORD>(ERROR_INVALID_NAME));
+        EXPECT_EQ(walk::RemoveFolder(start, name, sub), static_cast<DWORD>(ERROR_INVALID_NAME));
     }
+    EXPECT_TRUE(tree.Exists("sub"));
 }
 
 // A chain far past MAX_PATH is entered, trimmed and removed level by level,
