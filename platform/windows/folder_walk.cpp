@@ -66,12 +66,37 @@ bool IsOneName(NameView name) {
     return name.find_first_of(NameView(L"\\/:\0", 4)) == NameView::npos;
 }
 
+// A 32-bit program on 64-bit Windows has System32 redirected to SysWOW64;
+// the walk opens the start folder the user named, and the folders and files
+// its listings named, as named: a listed System32 would otherwise be opened
+// as SysWOW64, and refused for its file id. The redirection is the calling
+// thread's alone, and it is put back as soon as the open is made. Elsewhere
+// (a 64-bit program, 32-bit Windows) the call fails and nothing changes.
+class NoRedirection {
+  public:
+#ifdef _WIN64
+    NoRedirection() = default;
+#else
+    NoRedirection() : FTurnedOff(Wow64DisableWow64FsRedirection(&FOldValue) != FALSE) {}
+    ~NoRedirection() {
+        if (FTurnedOff)
+            Wow64RevertWow64FsRedirection(FOldValue);
+    }
+
+  private:
+    PVOID FOldValue = nullptr;
+    bool FTurnedOff = false;
+#endif
+};
+
 // Opens `name` of `parent`, never following a reparse point at it. The
 // handle is the caller's on success. The outcome is the system's own, as a
 // few of them say more than their Win32 code. Outside its own name the object
 // manager follows nothing either: OBJ_DONT_REPARSE, where the system has it
 // (Windows 10 1607 and later); an older one refuses the attribute as an
-// invalid parameter and is asked once more without it.
+// invalid parameter and is asked once more without it. So is one that takes
+// the name's own reparse point for one met on the way: with a single name
+// there is no other, and FILE_OPEN_REPARSE_POINT opens it as itself.
 NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG options,
                       HANDLE& opened) {
     opened = INVALID_HANDLE_VALUE;
@@ -84,6 +109,7 @@ NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG op
     objectName.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
     objectName.MaximumLength = objectName.Length;
     objectName.Buffer = const_cast<wchar_t*>(name.data());
+    [[maybe_unused]] NoRedirection asNamed;
     NTSTATUS status = 0;
     for (ULONG attributes : {ULONG{OBJ_DONT_REPARSE}, ULONG{0}}) {
         OBJECT_ATTRIBUTES object;
@@ -96,7 +122,7 @@ NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG op
             opened = handle;
             return status;
         }
-        if (status != nt::StatusInvalidParameter)
+        if (status != nt::StatusInvalidParameter && status != nt::StatusReparsePointEncountered)
             break;
     }
     return status;
@@ -202,28 +228,6 @@ bool StillThere(HANDLE parent, NameView name, ULONG options, uint64_t fileId) {
     return FileIdOf(opened.handle, openedId) == 0 && openedId == fileId;
 }
 
-// A 32-bit program on 64-bit Windows has System32 redirected to SysWOW64;
-// the start folder the user named is opened as named. The redirection is
-// the calling thread's alone, and it is put back as soon as the open is
-// made. Elsewhere (a 64-bit program, 32-bit Windows) the call fails and
-// nothing changes.
-class NoRedirection {
-  public:
-#ifdef _WIN64
-    NoRedirection() = default;
-#else
-    NoRedirection() : FTurnedOff(Wow64DisableWow64FsRedirection(&FOldValue) != FALSE) {}
-    ~NoRedirection() {
-        if (FTurnedOff)
-            Wow64RevertWow64FsRedirection(FOldValue);
-    }
-
-  private:
-    PVOID FOldValue = nullptr;
-    bool FTurnedOff = false;
-#endif
-};
-
 std::wstring Wide(std::string_view text) {
     if (text.empty())
         return {};
@@ -290,7 +294,7 @@ DWORD LongFormOf(const std::string& path, std::wstring& longForm) {
 }
 
 HANDLE OpenStartHandle(const std::wstring& longForm, DWORD flags) {
-    NoRedirection asNamed;
+    [[maybe_unused]] NoRedirection asNamed;
     return CreateFileW(longForm.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                        ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
                        nullptr);

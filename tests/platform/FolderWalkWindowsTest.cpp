@@ -326,7 +326,8 @@ TEST(FolderWalkWindows, EntersAndEmptiesAChainPastMaxPath) {
 }
 
 // On 64-bit Windows a 32-bit program's System32 is SysWOW64, unless the
-// redirection is off: the start folder is the one the user named.
+// redirection is off: the start folder is the one the user named, and a
+// folder entered the one its listing named.
 TEST(FolderWalkWindows, StartsInSystem32ItselfOn64BitWindows) {
     BOOL wow64 = FALSE;
     if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
@@ -339,6 +340,17 @@ TEST(FolderWalkWindows, StartsInSystem32ItselfOn64BitWindows) {
     ASSERT_EQ(walk::OpenStart(system32, native), 0u);
     ASSERT_EQ(walk::OpenStart(sysWow64, redirected), 0u);
     EXPECT_NE(native.Id(), redirected.Id());
+    // Listed in the Windows folder and entered from it, System32 is itself
+    // too (redirected, it would be refused for SysWOW64's file id).
+    walk::HeldFolder windowsFolder, entered;
+    ASSERT_EQ(walk::OpenStart(testsupport::TextOf(fs::path(windows)), windowsFolder), 0u);
+    const std::vector<Listed> entries = ListOf(windowsFolder);
+    const auto listed = std::find_if(entries.begin(), entries.end(), [](const Listed& entry) {
+        return CompareStringOrdinal(entry.name.c_str(), -1, L"System32", -1, TRUE) == CSTR_EQUAL;
+    });
+    ASSERT_NE(listed, entries.end());
+    ASSERT_EQ(walk::EnterFolder(windowsFolder, listed->name, listed->identity, entered), 0u);
+    EXPECT_EQ(entered.Id(), native.Id());
     // The redirection is back on for everything else: System32 by path is
     // SysWOW64 again.
     const HANDLE byPath =
