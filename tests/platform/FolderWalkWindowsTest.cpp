@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -239,33 +238,36 @@ TEST(FolderWalkWindows, OpensTheStartFolderInEachFormAUserWritesIt) {
     SetCurrentDirectoryA(previous);
 }
 
-// A bare drive is the root of the drive, whatever the drive's current folder.
+// A bare drive is the root of the drive, whatever the drive's current folder
+// (which GetFullPathName would make of it). The test drive is shared with
+// other tests, which leave a folder of this name alone.
 TEST(FolderWalkWindows, ABareDriveIsTheRootOfTheDrive) {
     const char* drive = std::getenv("SNIPWOOD_TEST_DRIVE");
     if (!drive || !*drive)
         GTEST_SKIP() << "no test drive (SNIPWOOD_TEST_DRIVE)";
     const std::string bare = drive;
     const std::string root = bare + "\\";
-    fs::create_directories(FsOf(root + "below"));
-    MakeFile(FsOf(root + "at-root.txt"));
+    const std::string belowName = "snipwood-walk-below";
+    fs::create_directories(FsOf(root + belowName));
 
-    char previous[MAX_PATH];
-    ASSERT_NE(GetCurrentDirectoryA(MAX_PATH, previous), 0u);
-    // The drive's own current folder (kept as "=S:" for a later "S:x").
-    ASSERT_TRUE(SetCurrentDirectoryA((root + "below").c_str()));
-    ASSERT_TRUE(SetCurrentDirectoryA(previous));
+    // The drive's own current folder, which the process keeps as "=S:" in
+    // its environment for "S:" and "S:name".
+    const std::string driveVariable = "=" + bare;
+    ASSERT_TRUE(SetEnvironmentVariableA(driveVariable.c_str(), (root + belowName).c_str()));
+    char full[MAX_PATH];
+    ASSERT_NE(GetFullPathNameA(bare.c_str(), MAX_PATH, full, nullptr), 0u);
+    ASSERT_EQ(std::string(full), root + belowName + "\\") << "the drive's current folder is in use";
 
     walk::HeldFolder atRoot, atBare, below;
     ASSERT_EQ(walk::OpenStart(root, atRoot), 0u);
     ASSERT_EQ(walk::OpenStart(bare, atBare), 0u);
-    ASSERT_EQ(walk::OpenStart(root + "below", below), 0u);
+    ASSERT_EQ(walk::OpenStart(root + belowName, below), 0u);
     EXPECT_EQ(atBare.Id(), atRoot.Id());
     EXPECT_NE(atBare.Id(), below.Id());
-    const std::vector<Listed> entries = ListOf(atBare);
-    EXPECT_NE(Find(entries, L"at-root.txt"), nullptr);
-    EXPECT_NE(Find(entries, L"below"), nullptr);
-    fs::remove(FsOf(root + "at-root.txt"));
-    fs::remove(FsOf(root + "below"));
+    EXPECT_NE(Find(ListOf(atBare), walk::NameFromShown(belowName)), nullptr);
+    SetEnvironmentVariableA(driveVariable.c_str(), nullptr);
+    below.Release();
+    fs::remove(FsOf(root + belowName));
 }
 
 // What a Windows name can say beyond one entry: a stream of a file (its
