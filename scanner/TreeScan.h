@@ -9,6 +9,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace wildcard {
+class NameMask;
+}
 
 class TTreeScanner : public vcl::TComponent {
   public:
@@ -61,7 +66,7 @@ class TTreeScanner : public vcl::TComponent {
     vcl::TNotifyEvent* EventSlot(const std::string& name) override;
 
   private:
-    void ScanDirectory(const std::string& folder);
+    void ScanDirectory(const std::string& folder, const std::vector<wildcard::NameMask>& masks);
     void Fire(const vcl::TNotifyEvent& event) {
         if (event)
             event(this);

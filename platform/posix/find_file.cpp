@@ -12,7 +12,8 @@
 #include "folder_reading.h"
 #include "handle_table.h"
 #include "posix_host.h"
-#include "wildcard.h"
+
+#include "Wildcard.h"
 
 #include <cerrno>
 #include <cstring>
@@ -73,7 +74,7 @@ struct Search {
     int folder = -1;
     std::size_t next = 0;
     // The pattern of a listing; a search for one named entry has none.
-    std::optional<posix::WildcardPattern> pattern;
+    std::optional<wildcard::Pattern> pattern;
     bool directoriesOnly = false;
     // The entry that the pattern names literally, already returned first.
     bool skipLiteral = false;
@@ -346,7 +347,7 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
         return FailSearch(isFolder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
     }
 
-    const bool listing = posix::HasWildcard(name);
+    const bool listing = wildcard::HasWildcard(name);
     const posix::FolderAccess where = posix::ReachFolder(folder, listing);
     if (!where.Reached())
         return FailSearch(posix::FolderErrorFromErrno(where.error));

@@ -57,7 +57,7 @@ class LinkSwap : public AppTest, public testing::WithParamInterface<SwapCase> {
         case Moment::Entering:
             return tree.Folder("victim");
         case Moment::ListingItsFiles:
-            return tree.Folder("victim") + "*.log";
+            return tree.Folder("victim") + "*"; // its one listing
         case Moment::ReadingItsFirstFile:
             return tree.Path("victim/a.log");
         case Moment::EnteringItsSubfolder:

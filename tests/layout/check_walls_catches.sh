@@ -25,7 +25,8 @@ includes='
 #include "posix/folder_chain.h"
   #  include <sys/types.h>
 '
-places='app/Planted.cpp scanner/Planted.h support/Planted.cpp platform/vcl/Planted.cpp platform/vcl/Planted.h'
+places='app/Planted.cpp scanner/Planted.h support/Planted.cpp platform/vcl/Planted.cpp platform/vcl/Planted.h
+platform/Wildcard.h'
 
 failures=0
 echo "$includes" | {

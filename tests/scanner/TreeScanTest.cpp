@@ -6,6 +6,10 @@
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
+#ifndef _WIN32
+#include "posix/folder_reading.h"
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -187,6 +191,48 @@ TEST_F(ScanLog, MatchingIgnoresCaseAndStarDotStarMatchesNamesWithoutADot) {
     EXPECT_EQ(Files("?????"), Events{});
     EXPECT_EQ(Files("??????"), (Events{"readme"}));
 }
+
+// The masks are matched against the long names of one listing, by the
+// system's long-name rules: a mask ending in a dot is the mask without it,
+// and "*." takes the names without a dot.
+TEST_F(ScanLog, MasksMatchTheListedNamesByTheLongNameRules) {
+    for (const char* name : {"a.log", "f.logx", "g.log1", "longfilename.logfile", "b.html",
+                             "page.html", "keep.txt", "noext", "Notes"})
+        tree.File(name);
+    struct Case {
+        const char* masks;
+        Events files;
+    };
+    const Case cases[] = {
+        {"*.log", {"a.log"}},
+        {"*.htm", {}},
+        {"*.html", {"b.html", "page.html"}},
+        {"LONGFI~1.LOG", {}},
+        {"*.", {"noext", "Notes"}},
+        {"notes.", {"Notes"}},
+        {"*.log.", {"a.log"}},
+        {"?.*", {"a.log", "b.html", "f.logx", "g.log1"}},
+        {"keep.txt,KEEP.TXT,k*", {"keep.txt"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Files(c.masks), c.files) << c.masks;
+}
+
+#ifndef _WIN32
+// One listing of each folder gives its subfolders and the files of every
+// mask.
+TEST_F(ScanLog, EachFolderIsListedOnce) {
+    tree.File("a.log");
+    tree.File("b.txt");
+    tree.File("sub/c.log");
+    tree.File("sub/deeper/d.txt");
+    tree.Dir("other");
+    const unsigned long before = posix::FolderReadsForTests();
+    EXPECT_EQ(Files("*.log,*.txt,a*,plain.name"),
+              (Events{"a.log", "b.txt", "sub/c.log", "sub/deeper/d.txt"}));
+    EXPECT_EQ(posix::FolderReadsForTests() - before, 4u);
+}
+#endif
 
 TEST_F(ScanLog, AnEmptyMaskListWalksTheTreeWithoutFiles) {
     tree.File("a.txt");
