@@ -310,7 +310,7 @@ TEST(Walk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
     tree.SetReadOnly("locked.log", false);
 }
 
-TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionIsNotDeleted) {
+TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell) {
     TempTree tree;
     tree.File("a.log", "looked at");
     const walk::HeldFolder start = Start(tree.Path());
@@ -319,16 +319,34 @@ TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionIsNotDeleted) {
     // The looked file goes away under another name, a new one takes its name.
     Rename(tree.Path("a.log"), tree.Path("moved.log"));
     tree.File("a.log", "new since");
-    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
-    EXPECT_EQ(Content(tree.Path("a.log")), "new since");
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), look), 0u);
+    EXPECT_FALSE(look.Taken());
 #ifdef _WIN32
     // The look's handle holds the looked file itself, whatever its name now.
-    EXPECT_EQ(result, 0u);
     EXPECT_EQ(tree.List(), Names{"a.log"});
+    EXPECT_EQ(Content(tree.Path("a.log")), "new since");
 #else
-    // Linux deletes only by name, and the name holds another file.
-    EXPECT_EQ(result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(tree.List(), (Names{"a.log", "moved.log"}));
+    // Linux deletes by name: what the name holds at the unlink goes.
+    EXPECT_EQ(tree.List(), Names{"moved.log"});
+    EXPECT_EQ(Content(tree.Path("moved.log")), "looked at");
+#endif
+}
+
+TEST(Walk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
+    TempTree tree;
+    tree.File("a.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    Rename(tree.Path("a.log"), tree.Path("moved.log"));
+    tree.File("a.log/inner.log", Old);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+#ifdef _WIN32
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log"}));
+#else
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
 #endif
 }
 
