@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "file_time.h"
+#include "mount_root.h"
 #include "posix_host.h"
 
 #include <cerrno>
@@ -16,7 +17,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace walk {
@@ -53,26 +53,14 @@ class EntryName {
     char FText[NAME_MAX + 1];
 };
 
-uint64_t DeviceOf(const struct statx& st) {
-    return makedev(st.stx_dev_major, st.stx_dev_minor);
-}
+using posix::DeviceOf;
+using posix::IsMountRoot;
 
 Identity IdentityOf(const struct statx& st) {
     Identity id;
     id.volume = DeviceOf(st);
     id.fileLow = st.stx_ino;
     return id;
-}
-
-// Whether the folder described by `st`, an entry of a folder on the device
-// `parentDevice`, is the root of another mount: a mounted file system or a
-// bind mount (which may be of the same device). The kernel's mark where it
-// gives one; another device always.
-bool IsMountRoot(const struct statx& st, uint64_t parentDevice) {
-    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-        (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
-        return true;
-    return DeviceOf(st) != parentDevice;
 }
 
 // The status of the entry `name` of the folder open as `folder`, the entry

@@ -105,7 +105,7 @@ void Rename(const std::string& from, const std::string& to) {
     std::filesystem::rename(testsupport::FsPath(from), testsupport::FsPath(to));
 }
 
-TEST(Walk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
+TEST(FolderWalk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
     TempTree tree;
     tree.File("a.log", "abc");
     tree.File("b.txt");
@@ -123,7 +123,7 @@ TEST(Walk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
     EXPECT_EQ(listing.Entry("a.log")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
-TEST(Walk, ListsAFolderOfManyEntriesWhole) {
+TEST(FolderWalk, ListsAFolderOfManyEntriesWhole) {
     TempTree tree;
     constexpr int Files = 3000; // past the first read of any listing
     for (int index = 0; index < Files; ++index)
@@ -135,7 +135,7 @@ TEST(Walk, ListsAFolderOfManyEntriesWhole) {
     EXPECT_EQ(listing.entries.size(), static_cast<size_t>(Files));
 }
 
-TEST(Walk, AnEmptyFolderListsNothing) {
+TEST(FolderWalk, AnEmptyFolderListsNothing) {
     TempTree tree;
     const walk::HeldFolder start = Start(tree.Path());
     const Listing listing = List(start);
@@ -143,7 +143,7 @@ TEST(Walk, AnEmptyFolderListsNothing) {
     EXPECT_EQ(listing.count, 0);
 }
 
-TEST(Walk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
+TEST(FolderWalk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
     TempTree tree;
     tree.File("file.log");
     tree.File("start/inside.log");
@@ -165,7 +165,7 @@ TEST(Walk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
     }
 }
 
-TEST(Walk, OpensARelativeStartFromTheCurrentFolder) {
+TEST(FolderWalk, OpensARelativeStartFromTheCurrentFolder) {
     TempTree tree;
     tree.File("here/inside.log");
     const std::filesystem::path before = std::filesystem::current_path();
@@ -177,7 +177,7 @@ TEST(Walk, OpensARelativeStartFromTheCurrentFolder) {
     EXPECT_EQ(List(start).SortedNames(), Names{"inside.log"});
 }
 
-TEST(Walk, EntersAListedFolderOfTheListedIdentity) {
+TEST(FolderWalk, EntersAListedFolderOfTheListedIdentity) {
     TempTree tree;
     tree.File("sub/inner.log");
     tree.Dir("other");
@@ -195,7 +195,7 @@ TEST(Walk, EntersAListedFolderOfTheListedIdentity) {
     EXPECT_FALSE(wrong.Held());
 }
 
-TEST(Walk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
+TEST(FolderWalk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
     TempTree tree;
     tree.File("file.log");
     tree.File("sub/inner.log");
@@ -215,7 +215,7 @@ TEST(Walk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
     EXPECT_FALSE(child.Held());
 }
 
-TEST(Walk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
+TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     TempTree tree;
     tree.File("sub/inner.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -230,7 +230,7 @@ TEST(Walk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     EXPECT_EQ(tree.List(), (Names{"moved/", "sub/", "sub/impostor.log"}));
 }
 
-TEST(Walk, EveryCallTakesOneNameAndNoPath) {
+TEST(FolderWalk, EveryCallTakesOneNameAndNoPath) {
     TempTree tree;
     tree.File("sub/inner.log", Old);
     tree.File("top.log", Old);
@@ -258,7 +258,7 @@ TEST(Walk, EveryCallTakesOneNameAndNoPath) {
     EXPECT_EQ(tree.List(), (Names{"sub/", "sub/inner.log", "top.log"}));
 }
 
-TEST(Walk, ALookReadsTheFileAfresh) {
+TEST(FolderWalk, ALookReadsTheFileAfresh) {
     TempTree tree;
     tree.File("a.log", "twelve bytes");
     tree.SetTime("a.log", Old);
@@ -282,7 +282,7 @@ TEST(Walk, ALookReadsTheFileAfresh) {
     EXPECT_FALSE(look.Taken());
 }
 
-TEST(Walk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
+TEST(FolderWalk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
     TempTree tree;
     tree.File("a.log", Old);
     tree.File("b.log", Old);
@@ -296,7 +296,7 @@ TEST(Walk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
     EXPECT_EQ(tree.List(), Names{"b.log"});
 }
 
-TEST(Walk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
+TEST(FolderWalk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
     TempTree tree;
     tree.File("locked.log", Old);
     tree.SetReadOnly("locked.log");
@@ -310,7 +310,7 @@ TEST(Walk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
     tree.SetReadOnly("locked.log", false);
 }
 
-TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell) {
+TEST(FolderWalk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell) {
     TempTree tree;
     tree.File("a.log", "looked at");
     const walk::HeldFolder start = Start(tree.Path());
@@ -332,7 +332,7 @@ TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell) {
 #endif
 }
 
-TEST(Walk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
+TEST(FolderWalk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
     TempTree tree;
     tree.File("a.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -350,7 +350,7 @@ TEST(Walk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
 #endif
 }
 
-TEST(Walk, AFileGoneSinceTheLookIsGone) {
+TEST(FolderWalk, AFileGoneSinceTheLookIsGone) {
     TempTree tree;
     tree.File("a.log", Old);
     tree.File("b.log", Old);
@@ -370,7 +370,7 @@ TEST(Walk, AFileGoneSinceTheLookIsGone) {
     EXPECT_EQ(tree.List(), Names{"b.log"});
 }
 
-TEST(Walk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
+TEST(FolderWalk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
     TempTree tree;
     tree.File("full/inner.log");
     tree.Dir("empty");
@@ -397,7 +397,7 @@ TEST(Walk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
               (Names{"file.log", "full/", "full/inner.log", "full/moved/", "swapped/"}));
 }
 
-TEST(Walk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
+TEST(FolderWalk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
     TempTree tree;
     tree.File("sub/old.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -413,7 +413,7 @@ TEST(Walk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
     EXPECT_EQ(tree.List(), Names{});
 }
 
-TEST(Walk, AnEmptyHeldFolderReachesNothing) {
+TEST(FolderWalk, AnEmptyHeldFolderReachesNothing) {
     walk::HeldFolder none;
     EXPECT_FALSE(none.Held());
     EXPECT_EQ(List(none).result, static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -424,7 +424,7 @@ TEST(Walk, AnEmptyHeldFolderReachesNothing) {
               static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-TEST(Walk, AHeldFolderMovesAndReleases) {
+TEST(FolderWalk, AHeldFolderMovesAndReleases) {
     TempTree tree;
     tree.File("inside.log");
     walk::HeldFolder first = Start(tree.Path());
@@ -444,7 +444,7 @@ TEST(Walk, AHeldFolderMovesAndReleases) {
 #ifndef _WIN32
 // Wine opens through Unix links: none of this can be shown there.
 
-TEST(Walk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
+TEST(FolderWalk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
     TempTree tree;
     TempTree outside;
     outside.File("precious.log", Old);
@@ -467,7 +467,7 @@ TEST(Walk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
     EXPECT_EQ(listing.Entry("pipe.log")->kind, walk::EntryKind::Other);
 }
 
-TEST(Walk, NeverEntersOrLooksThroughALink) {
+TEST(FolderWalk, NeverEntersOrLooksThroughALink) {
     TempTree tree;
     TempTree outside;
     outside.File("precious.log", Old);
@@ -499,7 +499,7 @@ TEST(Walk, NeverEntersOrLooksThroughALink) {
     EXPECT_EQ(outside.List(), (Names{"inner/", "precious.log"}));
 }
 
-TEST(Walk, AFolderSwappedForALinkToItselfIsNotEntered) {
+TEST(FolderWalk, AFolderSwappedForALinkToItselfIsNotEntered) {
     TempTree tree;
     tree.File("sub/inner.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -512,7 +512,7 @@ TEST(Walk, AFolderSwappedForALinkToItselfIsNotEntered) {
     EXPECT_TRUE(tree.Exists("moved/inner.log"));
 }
 
-TEST(Walk, AStartThatIsALinkIsTheUsersChoice) {
+TEST(FolderWalk, AStartThatIsALinkIsTheUsersChoice) {
     TempTree tree;
     TempTree outside;
     outside.File("there.log");
@@ -520,9 +520,9 @@ TEST(Walk, AStartThatIsALinkIsTheUsersChoice) {
     EXPECT_EQ(List(Start(tree.Path("link"))).SortedNames(), Names{"there.log"});
 }
 
-class WalkOverMount : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
+class MountedFolderWalk : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
 
-TEST_P(WalkOverMount, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
+TEST_P(MountedFolderWalk, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
     TempTree tree;
     TempTree other;
     other.File("kept.log", Old);
@@ -557,7 +557,7 @@ TEST_P(WalkOverMount, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
     EXPECT_EQ(List(inside).result, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, WalkOverMount,
+INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolderWalk,
                          testing::Values(testsupport::ScopedMount::Kind::Tmpfs,
                                          testsupport::ScopedMount::Kind::Bind),
                          [](const testing::TestParamInfo<testsupport::ScopedMount::Kind>& info) {
