@@ -131,7 +131,11 @@ class FileLook {
   private:
     friend struct Access;
 #ifdef _WIN32
+    // Open for reading attributes only, so that a look stands in no one's
+    // way; the deletion opens the same file again through it, and the file
+    // it gets must still have the id that the look read.
     HANDLE FHandle = INVALID_HANDLE_VALUE;
+    uint64_t FFileId = 0;
 #else
     // False once released or used up.
     bool FTaken = false;

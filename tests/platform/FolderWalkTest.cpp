@@ -105,6 +105,17 @@ void Rename(const std::string& from, const std::string& to) {
     std::filesystem::rename(testsupport::FsPath(from), testsupport::FsPath(to));
 }
 
+// Wine opens and deletes an object by the path it was first opened by, where
+// Windows holds the object itself: after a rename the two part.
+bool UnderWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
 TEST(FolderWalk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
     TempTree tree;
     tree.File("a.log", "abc");
@@ -226,6 +237,14 @@ TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     EXPECT_EQ(List(sub).SortedNames(), Names{"inner.log"});
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(sub, N("inner.log"), look), 0u);
+    if (UnderWine()) {
+        // Wine's deletion goes by the lost path and deletes nothing; the
+        // walk says so rather than take the file for deleted.
+        EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look),
+                  static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(tree.List(), (Names{"moved/", "moved/inner.log", "sub/", "sub/impostor.log"}));
+        return;
+    }
     EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look), 0u);
     EXPECT_EQ(tree.List(), (Names{"moved/", "sub/", "sub/impostor.log"}));
 }
@@ -319,14 +338,24 @@ TEST(FolderWalk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell)
     // The looked file goes away under another name, a new one takes its name.
     Rename(tree.Path("a.log"), tree.Path("moved.log"));
     tree.File("a.log", "new since");
-    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), look), 0u);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
     EXPECT_FALSE(look.Taken());
 #ifdef _WIN32
-    // The look's handle holds the looked file itself, whatever its name now.
-    EXPECT_EQ(tree.List(), Names{"a.log"});
+    if (UnderWine()) {
+        // Wine opens a file again by the path it was opened by, where it
+        // finds the newcomer, which the file id refuses.
+        EXPECT_EQ(result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(tree.List(), (Names{"a.log", "moved.log"}));
+    } else {
+        // The look's handle holds the looked file itself, whatever its name
+        // now.
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(tree.List(), Names{"a.log"});
+    }
     EXPECT_EQ(Content(tree.Path("a.log")), "new since");
 #else
     // Linux deletes by name: what the name holds at the unlink goes.
+    EXPECT_EQ(result, 0u);
     EXPECT_EQ(tree.List(), Names{"moved.log"});
     EXPECT_EQ(Content(tree.Path("moved.log")), "looked at");
 #endif
@@ -342,8 +371,14 @@ TEST(FolderWalk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
     tree.File("a.log/inner.log", Old);
     const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
 #ifdef _WIN32
-    EXPECT_EQ(result, 0u);
-    EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log"}));
+    if (UnderWine()) {
+        // Wine opens the file again by its first path, and finds a folder.
+        EXPECT_NE(result, 0u);
+        EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
+    } else {
+        EXPECT_EQ(result, 0u); // the looked file, wherever it is now
+        EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log"}));
+    }
 #else
     EXPECT_EQ(result, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
