@@ -90,9 +90,7 @@ fresh() { # DIR FOLDERS FILES OLD_PERCENT
   rm -rf "$1"
   "$make_tree" "$1" "$2" "$3" "$4"
   sync
-  # A folder changed in the last two seconds is read again for each listing
-  # (platform/posix/folder_reading.h); the trees of a housekeeping run are
-  # older than that.
+  # Settled as the trees of a housekeeping run are.
   sleep 3
   find "$1" >/dev/null # the same warm caches for every run
 }

@@ -137,11 +137,8 @@ class FileLook {
     HANDLE FHandle = INVALID_HANDLE_VALUE;
     uint64_t FFileId = 0;
 #else
-    // Which file was looked at, for the deletion's check; `FTaken` false
-    // once released or used up.
+    // False once released or used up.
     bool FTaken = false;
-    uint64_t FDevice = 0;
-    uint64_t FInode = 0;
 #endif
 };
 
@@ -191,15 +188,18 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 //   - A look whose attributes say read-only is refused (ERROR_ACCESS_DENIED),
 //     as Windows refuses it. Linux asks the system no second time: there a
 //     file made read-only after the look goes, and one made writable stays.
-//   - Another file put under the name since the look (renamed over it,
-//     deleted and made anew) is not deleted (ERROR_FILE_NOT_FOUND: the file
-//     that was looked at is gone); nor is anything once the name is gone.
-//     On Windows the deletion goes through the look's own handle, which
-//     holds the file itself: exact. Linux deletes only by name: one status
-//     read of the name (its inode alone) just before unlinkat checks that
-//     it still names the looked file, and a swap in the microsecond between
-//     the two goes unseen. That read buys the same outcome on both systems
-//     for about a twelfth of an unlink's cost.
+//   - A name that holds nothing any more: ERROR_FILE_NOT_FOUND (on Windows,
+//     where the handle holds the file, whatever deleting it again gives).
+//   - Windows deletes through the look's own handle, which holds the file
+//     itself: another file put under the name since the look (renamed over
+//     it, deleted and made anew) is not deleted, and the looked file goes
+//     wherever it was renamed to. Linux deletes only by name, and its unlink
+//     cannot be asked to take one file only: the entry the name holds at the
+//     unlink goes (a plain file or a link, never a folder; the held folder
+//     keeps it within the tree). Telling a swap there would cost a second
+//     status read per deleted file, that the decision's look has just made,
+//     and would still leave the moment between that read and the unlink:
+//     the look a moment before stands for it, as it does for find -delete.
 //   - An empty look: ERROR_INVALID_PARAMETER.
 DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look);
 

@@ -1,26 +1,37 @@
 // The tree scanner; see TreeScan.h.
 //
-// Each folder is listed completely, and every search handle closed, before
-// the first event of that folder fires, so no handle is open while a handler
-// runs and at most one is open at any time. Lists are collected first and
-// then sorted in one go, which costs O(n log n) for a folder of n entries.
-// A folder's lists hold names only, each followed by its sort key in one
-// block, with a 32-byte record per entry (the key's head, the place of the
-// name, attributes, size, listed time): about 75 bytes per listed entry at
-// the peak of the sort, with the sort's buffer of half the records
-// (measured: 55 MB at the peak for the 667,000 matching files of a folder of
-// a million, 6 MB of it the program's own), where a path string and a list
-// item per file cost several times that.
+// The walk goes through held folders (FolderWalk.h): the start is opened by
+// its path, and every folder below it through its parent's held folder, by
+// its one name, checked to be the folder its parent's listing showed. The
+// path of a folder or file is put together only for the events, and then
+// one name at a time (FFileFound, FDirectoryFound).
+//
+// Each folder is listed once, completely, before the first event of its
+// files fires, so no listing is open while a handler runs. The listing gives the
+// subfolders, and the files whose long names match a mask: the scanner
+// matches every name itself (platform/Wildcard.h), because the system's own
+// search by a mask also matches the short 8.3 names it makes for long ones,
+// so that "*.log" would take f.logx (F~1.LOG) and "*.htm" page.html.
+//
+// Lists are collected first and then sorted in one go, which costs
+// O(n log n) for a folder of n entries (TEntryList, about 75 bytes per
+// listed entry at the peak of the sort: measured 55 MB for the 667,000
+// matching files of a folder of a million, 6 MB of it the program's own),
+// where a path string and a list item per file cost several times that.
 #include "TreeScan.h"
 
-#include "FindHandle.h"
+#include "EntryList.h"
+#include "FolderWalk.h"
+#include "WalkStep.h"
+#include "Wildcard.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
-#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -28,40 +39,19 @@ namespace {
 // The volume-label bit of old FAT directory entries.
 constexpr DWORD VolumeLabelAttribute = 0x8;
 
-bool IsDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+// A mask for the names as the walk lists them: bytes on Linux, caseless in
+// ASCII; UTF-16 on Windows, caseless as the system has it.
+#ifdef _WIN32
+using WalkMask = wildcard::PatternW;
+WalkMask MakeMask(const std::string& mask) {
+    return WalkMask(walk::NameFromShown(mask));
 }
-
-// Whether a failed search only means that there was nothing (more) to find.
-bool FoundNothingMore(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+#else
+using WalkMask = wildcard::Pattern;
+WalkMask MakeMask(const std::string& mask) {
+    return WalkMask(mask);
 }
-
-// Passes every entry of a search to `take`. Returns 0, or the error code
-// when the system refused the listing or broke it off.
-template <class Take> DWORD ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
-    if (first == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return FoundNothingMore(error) ? 0 : error;
-    }
-    TFindHandle search(first);
-    do {
-        take(data);
-    } while (FindNextFileA(search.Get(), &data));
-    const DWORD error = GetLastError();
-    return FoundNothingMore(error) ? 0 : error;
-}
-
-HANDLE FindFolders(const std::string& pattern, WIN32_FIND_DATAA& data) {
-    // Asking for folders only lets the file system skip the files; it is a
-    // hint, the attributes are still checked. Systems that do not know the
-    // basic information level get the plain search.
-    HANDLE handle = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data,
-                                     FindExSearchLimitToDirectories, nullptr, 0);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        handle = FindFirstFileA(pattern.c_str(), &data);
-    return handle;
-}
+#endif
 
 // The process's current directory, however long; empty if it cannot be read.
 // A buffer too small is answered with the size needed, and the directory may
@@ -77,123 +67,6 @@ std::string CurrentDirectory() {
         buffer.resize(length);
     }
 }
-
-// The entries one folder's listings found: their names in one block and a
-// small record each, in the order of a sorted string list that ignores case
-// but tells names apart by their exact bytes where the file system does.
-//
-// Each name is followed in the block by its sort key, and a record carries
-// the key's first eight bytes as a number. Most comparisons of a sort are
-// settled by those numbers alone, without touching the block; the rest by
-// the keys; only names whose keys are equal (the same name in another case,
-// or twice) need the list comparison itself. A comparison of two names by
-// the system costs some hundred instructions, and a sort of n names makes
-// n log n of them, where the keys cost one call per name.
-class TEntryList {
-  public:
-    void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow,
-             const FILETIME& lastWrite) {
-        const std::size_t offset = FNames.size();
-        FNames.append(name, length);
-        const std::size_t keyLength = vcl::AppendListSortKey(FNames, name, length);
-        FRecords.push_back({Head(offset + length, keyLength), Place(offset, length, keyLength),
-                            attributes, sizeLow, lastWrite});
-    }
-    // Adds `name` with a final `delimiter`: folders sort as their paths do.
-    void AddFolder(const char* name, std::size_t length, char delimiter) {
-        char path[MAX_PATH + 1];
-        std::memcpy(path, name, length);
-        path[length] = delimiter;
-        Add(path, length + 1, 0, 0, FILETIME{});
-    }
-
-    // Sorts the entries; of byte-identical names (a file two masks match)
-    // one stays, with what the last listing said of it.
-    void Sort() {
-        // Stable, so the last one found is the last of its run; and a merge
-        // sort stays within its range whatever the locale's comparison says.
-        std::stable_sort(FRecords.begin(), FRecords.end(),
-                         [this](const Record& a, const Record& b) { return Compare(a, b) < 0; });
-        std::size_t kept = 0;
-        for (std::size_t index = 0; index < FRecords.size(); ++index) {
-            if (kept > 0 && Compare(FRecords[kept - 1], FRecords[index]) == 0) {
-                FRecords[kept - 1] = FRecords[index]; // the same bytes: the later listing's word
-            } else {
-                FRecords[kept++] = FRecords[index];
-            }
-        }
-        FRecords.resize(kept);
-    }
-
-    std::size_t Count() const { return FRecords.size(); }
-    std::string_view Name(std::size_t index) const {
-        const Record& record = FRecords[index];
-        return std::string_view(FNames.data() + record.Offset(), record.NameLength());
-    }
-    uint32_t Attributes(std::size_t index) const { return FRecords[index].attributes; }
-    uint32_t SizeLow(std::size_t index) const { return FRecords[index].sizeLow; }
-    const FILETIME& LastWrite(std::size_t index) const { return FRecords[index].lastWrite; }
-
-  private:
-    // Names are shorter than MAX_PATH, with room to spare in 12 bits; a key
-    // longer than 12 bits allow is kept only in part, and names whose kept
-    // parts are equal go to the list comparison. 40 bits of offset hold a
-    // block of a terabyte.
-    static constexpr unsigned LengthBits = 12;
-    static constexpr std::size_t LengthMask = (std::size_t{1} << LengthBits) - 1;
-    static constexpr std::size_t HeadBytes = 8;
-    struct Record {
-        uint64_t head;  // the first bytes of the key, the first one highest
-        uint64_t place; // offset in the block, the name's length, the key's length
-        uint32_t attributes;
-        uint32_t sizeLow;
-        FILETIME lastWrite;
-        std::size_t Offset() const { return static_cast<std::size_t>(place >> (2 * LengthBits)); }
-        std::size_t NameLength() const {
-            return static_cast<std::size_t>(place >> LengthBits) & LengthMask;
-        }
-        std::size_t KeyLength() const { return static_cast<std::size_t>(place) & LengthMask; }
-    };
-    // 64 bits wide also where std::size_t has 32.
-    static uint64_t Place(std::size_t offset, std::size_t nameLength, std::size_t keyLength) {
-        return static_cast<uint64_t>(offset) << (2 * LengthBits) |
-               static_cast<uint64_t>(nameLength) << LengthBits | std::min(keyLength, LengthMask);
-    }
-    // The key's first bytes, zeros after a shorter key: heads that differ
-    // order as the keys do.
-    uint64_t Head(std::size_t keyOffset, std::size_t keyLength) const {
-        const auto* key = reinterpret_cast<const unsigned char*>(FNames.data() + keyOffset);
-        uint64_t head = 0;
-        for (std::size_t index = 0; index < HeadBytes; ++index)
-            head = head << 8 | (index < keyLength ? key[index] : 0u);
-        return head;
-    }
-
-    // The list's order: by the keys, a shorter key first where one begins the
-    // other, and names with equal keys by the list comparison.
-    int Compare(const Record& a, const Record& b) const {
-        if (a.head != b.head)
-            return a.head < b.head ? -1 : 1;
-        const std::size_t aLength = a.KeyLength();
-        const std::size_t bLength = b.KeyLength();
-        const std::size_t common = std::min(aLength, bLength);
-        if (common > HeadBytes) {
-            const char* names = FNames.data();
-            const int order =
-                std::memcmp(names + a.Offset() + a.NameLength() + HeadBytes,
-                            names + b.Offset() + b.NameLength() + HeadBytes, common - HeadBytes);
-            if (order != 0)
-                return order;
-        }
-        if (aLength != bLength)
-            return aLength < bLength ? -1 : 1;
-        return vcl::CompareListTexts(FNames.data() + a.Offset(), a.NameLength(),
-                                     FNames.data() + b.Offset(), b.NameLength(), true);
-    }
-
-    std::string FNames;
-    std::vector<Record> FRecords;
-};
 
 } // namespace
 
@@ -238,6 +111,115 @@ void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
     FMaskList->SetCommaText(text);
 }
 
+// The walk under way: its levels, the masks, and what the handlers of the
+// current event may act on.
+struct TTreeScanner::TWalk {
+    struct Level {
+        // The folder's name within its parent, as the system takes it, and
+        // the identity its parent's listing gave it (the start's: as opened).
+        walk::Name name;
+        walk::Identity identity;
+        // Open while this level is among those held (KeepsHeld); given back
+        // otherwise, and opened again from the nearest held level above it.
+        walk::HeldFolder folder;
+        // Could not be opened again as the same folder: nothing in it or
+        // below it is reached any more.
+        bool lost = false;
+        // The length of the folder's path, with its final delimiter.
+        std::size_t pathLength = 0;
+        // The subfolders still to walk, in the list's order from `next` on;
+        // the list is dropped once the last is taken, so that a deep chain
+        // costs a few dozen bytes per level.
+        TEntryList subfolders;
+        std::size_t next = 0;
+    };
+
+    std::string start;
+    std::vector<WalkMask> masks;
+    // A deque: a level stays where it is however deep the walk goes.
+    std::deque<Level> levels;
+
+    // During OnFileFound: the file's name as the system takes it, and its
+    // look. Where the listing gave only names, the look is due until the
+    // first read of a property makes it (`lookDue`); that look then stands
+    // for the decision's (`lookForEvent`) until a handler takes it so.
+    bool inFileEvent = false;
+    walk::Name file;
+    walk::FileLook look;
+    bool lookDue = false;
+    bool lookForEvent = false;
+    DWORD lookError = 0;
+    // During OnDirectoryDone: the finished level is levels.back().
+    bool inDoneEvent = false;
+};
+
+namespace {
+
+// Levels this near the deepest one are all held; above them only a few, at
+// wider and wider spacing (KeepsHeld).
+constexpr std::size_t HeldNearTheBottom = 32;
+
+// Whether the level at `depth` (the start is 0) stays held while the walk
+// is at `deepest`: the start and the deepest HeldNearTheBottom levels
+// always; above them two levels in each span of HeldNearTheBottom * 2^j
+// levels further up, those whose depth is a multiple of 2^(j + 4). So at
+// most about 2 log2(depth) more are held, and a level given back is at
+// most a few times as far from a held one as from the bottom: climbing out
+// of a chain of n levels reopens some n log n folders in all, where the
+// deepest levels alone would cost n^2 / HeldNearTheBottom.
+bool KeepsHeld(std::size_t depth, std::size_t deepest) {
+    if (depth == 0)
+        return true;
+    const std::size_t above = deepest - depth;
+    if (above < HeldNearTheBottom)
+        return true;
+    std::size_t span = 0;
+    for (std::size_t rest = above / HeldNearTheBottom; rest > 1; rest >>= 1)
+        ++span;
+    const std::size_t spacing = span + 4 < 63 ? std::size_t{1} << (span + 4) : 0;
+    return spacing != 0 && depth % spacing == 0;
+}
+
+// A folder's extra bytes in its list: its identity, then (where the system
+// takes names in another form than the one shown) its name as the system
+// gives it.
+std::string FolderExtra(const walk::ListedEntry& entry) {
+    std::string extra(reinterpret_cast<const char*>(&entry.identity), sizeof(walk::Identity));
+    if constexpr (!std::is_same_v<walk::NameChar, char>)
+        extra.append(reinterpret_cast<const char*>(entry.name.data()),
+                     entry.name.size() * sizeof(walk::NameChar));
+    return extra;
+}
+
+walk::Identity IdentityIn(std::string_view extra) {
+    walk::Identity identity;
+    std::memcpy(&identity, extra.data(), sizeof identity);
+    return identity;
+}
+
+// The system's form of a listed name, from the name shown (`shown`, without
+// a final delimiter) and the bytes kept after the first `skip` of `extra`.
+void SystemName(std::string_view shown, std::string_view extra, std::size_t skip,
+                walk::Name& name) {
+    if constexpr (std::is_same_v<walk::NameChar, char>) {
+        (void)extra;
+        (void)skip;
+        name.assign(shown);
+    } else {
+        name.resize((extra.size() - skip) / sizeof(walk::NameChar));
+        std::memcpy(name.data(), extra.data() + skip, name.size() * sizeof(walk::NameChar));
+    }
+}
+
+// What an entering the walk was refused means to the handlers: a folder that
+// is a link, a mount point or no folder any more since its parent was listed
+// is gone from the walk, as a missing one is.
+DWORD FolderError(DWORD error) {
+    return error == ERROR_DIRECTORY || error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+}
+
+} // namespace
+
 void TTreeScanner::Search() {
     FSearchInProgress = true;
     FFileFound.clear();
@@ -252,98 +234,331 @@ void TTreeScanner::Search() {
     // name the root of the drive (of the file system on Linux).
     if (!FInitialDirectory.empty()) {
         FInitialDirectory = vcl::IncludeTrailingPathDelimiter(FInitialDirectory);
-        const std::string start = FInitialDirectory;
-        ScanDirectory(start);
+        FWalk = std::make_unique<TWalk>();
+        FWalk->start = FInitialDirectory;
+        // The masks stay as they are while the search is in progress.
+        for (int index = 0; index < FMaskList->Count(); ++index) {
+            const std::string& mask = FMaskList->Strings(index);
+            if (!mask.empty() && IsFolderLocalMask(mask))
+                FWalk->masks.push_back(MakeMask(mask));
+        }
+        // Every held folder is given back however the walk ends, also
+        // through a handler's exception.
+        struct EndOfWalk {
+            std::unique_ptr<TWalk>& walk;
+            ~EndOfWalk() { walk.reset(); }
+        } endOfWalk{FWalk};
+        Walk();
     }
     FSearchInProgress = false;
     Fire(OnSearchDone);
 }
 
-void TTreeScanner::ScanDirectory(const std::string& folder) {
+void TTreeScanner::Walk() {
+    TWalk& walk = *FWalk;
+    walk.levels.emplace_back();
+    walk.levels.back().pathLength = walk.start.size();
+    FDirectoryFound = walk.start;
+    VisitFolder();
+    while (!walk.levels.empty()) {
+        TWalk::Level& level = walk.levels.back();
+        const std::size_t depth = walk.levels.size() - 1;
+        if (level.next < level.subfolders.Count()) {
+            const std::size_t index = level.next++;
+            const std::string_view shown = level.subfolders.Name(index);
+            if (!FRecursive) {
+                FFileFound.resize(level.pathLength);
+                FFileFound.append(shown);
+                Fire(OnDirectoryFound);
+                continue;
+            }
+            // The last folder found has this one's parent as a prefix: it is
+            // this level or lies below it. FileFound keeps what it held
+            // until the folder's own event has fired (VisitFolder).
+            FDirectoryFound.resize(level.pathLength);
+            FDirectoryFound.append(shown);
+            TWalk::Level child;
+            const std::string_view extra = level.subfolders.Extra(index);
+            child.identity = IdentityIn(extra);
+            SystemName(shown.substr(0, shown.size() - 1), extra, sizeof(walk::Identity),
+                       child.name);
+            child.pathLength = FDirectoryFound.size();
+            if (level.next == level.subfolders.Count())
+                level.subfolders = TEntryList();
+            // The parent is held to enter the child through it; one that
+            // cannot be reached again leaves the child unreached too.
+            child.lost = !HoldLevel(depth);
+            walk.levels.push_back(std::move(child));
+            VisitFolder();
+            continue;
+        }
+        // The level is finished: its folder is given back before its
+        // handlers run, and its parent held, through which it is removed.
+        FFileFound.resize(level.pathLength);
+        level.folder.Release();
+        if (depth > 0)
+            HoldLevel(depth - 1);
+        walk.inDoneEvent = true;
+        Fire(OnDirectoryDone);
+        walk.inDoneEvent = false;
+        walk.levels.pop_back();
+    }
+}
+
+// Opens the level at `depth` again when it was given back: from the nearest
+// held level above it, name by name, each folder checked to be the one that
+// was listed (EnterFolder). On the way the levels that KeepsHeld keeps stay
+// held. False, with the level and all below it lost, when any is not.
+bool TTreeScanner::HoldLevel(std::size_t depth) {
+    std::deque<TWalk::Level>& levels = FWalk->levels;
+    if (levels[depth].folder.Held())
+        return true;
+    if (levels[depth].lost)
+        return false;
+    std::size_t held = depth;
+    while (held > 0 && !levels[held].folder.Held())
+        --held;
+    if (!levels[held].folder.Held())
+        return false; // the start itself could not be opened
+    for (std::size_t at = held + 1; at <= depth; ++at) {
+        TWalk::Level& level = levels[at];
+        const DWORD error =
+            walk::EnterFolder(levels[at - 1].folder, level.name, level.identity, level.folder);
+        if (error != 0) {
+            for (std::size_t below = at; below < levels.size(); ++below) {
+                levels[below].lost = true;
+                levels[below].folder.Release();
+            }
+            return false;
+        }
+        if (at - 1 > held && !KeepsHeld(at - 1, depth))
+            levels[at - 1].folder.Release();
+    }
+    return true;
+}
+
+// The walk has just gone down to `depth`: the levels that KeepsHeld no
+// longer keeps are given back. Only the levels at a span's lower edge can
+// have crossed it.
+void TTreeScanner::GiveBackAbove(std::size_t depth) {
+    std::deque<TWalk::Level>& levels = FWalk->levels;
+    for (std::size_t distance = HeldNearTheBottom; distance < depth; distance *= 2) {
+        const std::size_t above = depth - distance;
+        if (!KeepsHeld(above, depth))
+            levels[above].folder.Release();
+    }
+}
+
+namespace {
+
+// Where a listing's entries go: the subfolders to walk and the files the
+// masks match, by the scanner's rules for hidden and system entries.
+struct TListing {
+    const std::vector<WalkMask>* masks;
+    bool subfoldersToo;
+    bool hiddenFiles;
+    bool hiddenFolders;
+    TEntryList* subfolders;
+    TEntryList* files;
+    // Whether the listing gave every file's time, size and attributes.
+    bool detailed = true;
+    std::string shown; // the name shown, where it is not the system's
+};
+
+void TakeEntry(void* context, const walk::ListedEntry& entry) {
+    TListing& listing = *static_cast<TListing*>(context);
+    const DWORD attributes = entry.attributes;
+    if constexpr (std::is_same_v<walk::NameChar, char>)
+        listing.shown.clear();
+    else
+        listing.shown = walk::ShownName(entry.name);
+    const std::string_view shown =
+        std::is_same_v<walk::NameChar, char>
+            ? std::string_view(reinterpret_cast<const char*>(entry.name.data()), entry.name.size())
+            : std::string_view(listing.shown);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!listing.subfoldersToo)
+            return;
+        if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
+            return;
+        if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !listing.hiddenFolders)
+            return;
+        // A folder that is a link (a symbolic link or a junction) or a
+        // mount point leads out of the tree the user named: never entered.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || entry.kind != walk::EntryKind::Folder)
+            return;
+        listing.subfolders->AddFolder(shown.data(), shown.size(), vcl::PathDelimiter,
+                                      FolderExtra(entry));
+        return;
+    }
+    // A link that counts as a file is one; a device, a pipe is none.
+    if (entry.kind != walk::EntryKind::File && entry.kind != walk::EntryKind::Link)
+        return;
+    if (attributes & VolumeLabelAttribute)
+        return;
+    if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !listing.hiddenFiles)
+        return;
+    // The long name only, and once however many masks match it.
+    for (const WalkMask& mask : *listing.masks) {
+        if (mask.Matches(entry.name)) {
+            std::string_view extra;
+            if constexpr (!std::is_same_v<walk::NameChar, char>)
+                extra = std::string_view(reinterpret_cast<const char*>(entry.name.data()),
+                                         entry.name.size() * sizeof(walk::NameChar));
+            listing.files->Add(shown.data(), shown.size(), attributes,
+                               static_cast<uint32_t>(entry.size & 0xffffffffu), entry.lastWrite,
+                               extra);
+            listing.detailed = listing.detailed && entry.detailed;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// The folder of the deepest level: its events, its listing and its files.
+void TTreeScanner::VisitFolder() {
+    TWalk& walk = *FWalk;
+    const std::size_t depth = walk.levels.size() - 1;
+    TWalk::Level& level = walk.levels.back();
     if (vcl::Application != nullptr)
         vcl::Application->ProcessMessages();
-    FDirectoryFound = folder;
     Fire(OnDirectoryFound);
     FFileSize = 0;
-    FFileFound = folder;
+    // FileFound holds what it held before the event (the last file of the
+    // parent, say), with the parent's path as its prefix.
+    const std::size_t parentLength = depth > 0 ? walk.levels[depth - 1].pathLength : 0;
+    FFileFound.resize(parentLength);
+    FFileFound.append(FDirectoryFound, parentLength, std::string::npos);
 
-    TEntryList subfolders;
-    WIN32_FIND_DATAA data;
-    DWORD listingError = 0;
-    auto noteError = [&listingError](DWORD error) {
-        if (listingError == 0)
-            listingError = error;
-    };
-    if (FRecursive) {
-        const bool hiddenToo = FFindHiddenFolders;
-        noteError(ListEntries(
-            FindFolders(folder + "*.*", data), data, [&](const WIN32_FIND_DATAA& entry) {
-                const DWORD attributes = entry.dwFileAttributes;
-                if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsDotEntry(entry.cFileName))
-                    return;
-                if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
-                    return;
-                if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
-                    return;
-                // A folder that is a link (a symbolic link or a junction) leads out
-                // of the tree the user named: it is never entered.
-                if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                    return;
-                subfolders.AddFolder(entry.cFileName, std::strlen(entry.cFileName),
-                                     vcl::PathDelimiter);
-            }));
-        subfolders.Sort();
+    DWORD error = 0;
+    if (depth == 0) {
+        error = walk::OpenStart(walk.start, level.folder);
+        level.identity = level.folder.Id();
+    } else if (level.lost) {
+        error = ERROR_PATH_NOT_FOUND;
+    } else {
+        const std::string parentPath(FFileFound, 0, parentLength);
+        BeforeWalkStep(
+            TWalkStep::Entering, parentPath,
+            std::string_view(FFileFound).substr(parentLength, level.pathLength - parentLength - 1));
+        error = FolderError(walk::EnterFolder(walk.levels[depth - 1].folder, level.name,
+                                              level.identity, level.folder));
+        if (error == 0)
+            GiveBackAbove(depth);
+        else
+            level.lost = true;
     }
 
-    {
-        TEntryList files;
-        const bool hiddenToo = FFindHiddenFiles;
-        auto takeFile = [&](const WIN32_FIND_DATAA& entry) {
-            const DWORD attributes = entry.dwFileAttributes;
-            if (attributes & (FILE_ATTRIBUTE_DIRECTORY | VolumeLabelAttribute))
-                return;
-            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenToo)
-                return;
-            files.Add(entry.cFileName, std::strlen(entry.cFileName), attributes, entry.nFileSizeLow,
-                      entry.ftLastWriteTime);
-        };
-        for (int index = 0; index < FMaskList->Count(); ++index) {
-            const std::string& mask = FMaskList->Strings(index);
-            if (mask.empty() || !IsFolderLocalMask(mask))
-                continue;
-            noteError(ListEntries(FindFirstFileA((folder + mask).c_str(), &data), data, takeFile));
-        }
+    TEntryList files;
+    TListing listing{
+        &walk.masks, FRecursive, FFindHiddenFiles, FFindHiddenFolders, &level.subfolders,
+        &files,      true,       std::string()};
+    // A folder with nothing to look for in it is not listed at all.
+    if (error == 0 && (FRecursive || !walk.masks.empty())) {
+        BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
+        error = walk::ListFolder(level.folder, TakeEntry, &listing);
+        level.subfolders.Sort();
         files.Sort();
+    }
+    if (error != 0) {
+        FErrorCode = error;
+        Fire(OnDirectoryError);
+    }
 
-        if (listingError != 0) {
-            FFileFound = folder;
-            FErrorCode = listingError;
-            Fire(OnDirectoryError);
-        }
-        for (std::size_t index = 0; index < files.Count(); ++index) {
-            FFileFound.assign(folder).append(files.Name(index));
-            FFileSize = static_cast<int32_t>(files.SizeLow(index));
-            FFileAttributes = files.Attributes(index);
-            FFileLastWrite = files.LastWrite(index);
-            Fire(OnFileFound);
-        }
+    for (std::size_t index = 0; index < files.Count(); ++index) {
+        const std::string_view shown = files.Name(index);
+        SystemName(shown, files.Extra(index), 0, walk.file);
+        FFileFound.resize(level.pathLength);
+        FFileFound.append(shown);
+        walk.lookForEvent = false;
+        // Where the listing told the name and kind alone, the rest waits for
+        // the look that a handler's first question makes: a handler that
+        // asks nothing costs no status read, and one that decides on the
+        // answer decides on a look made that moment.
+        walk.lookDue = !listing.detailed;
+        FFileSize = static_cast<int32_t>(files.SizeLow(index));
+        FFileAttributes = files.Attributes(index);
+        FFileLastWrite = files.LastWrite(index);
+        walk.inFileEvent = true;
+        Fire(OnFileFound);
+        walk.inFileEvent = false;
+        walk.lookDue = false;
+        walk.look.Release();
     }
     FFileSize = 0;
     FFileAttributes = 0;
     FFileLastWrite = FILETIME{};
+}
 
-    std::string subfolder;
-    for (std::size_t index = 0; index < subfolders.Count(); ++index) {
-        subfolder.assign(folder).append(subfolders.Name(index));
-        if (FRecursive) {
-            ScanDirectory(subfolder);
-        } else {
-            FFileFound = subfolder;
-            Fire(OnDirectoryFound);
-        }
+void TTreeScanner::TakeDueLook() const {
+    if (!FWalk || !FWalk->lookDue)
+        return;
+    TWalk& walk = *FWalk;
+    walk.lookDue = false;
+    const TWalk::Level& level = walk.levels.back();
+    BeforeWalkStep(TWalkStep::LookingAt, std::string(FFileFound, 0, level.pathLength),
+                   std::string_view(FFileFound).substr(level.pathLength));
+    walk.lookError = walk::LookAtFile(level.folder, walk.file, walk.look);
+    if (walk.lookError != 0)
+        return; // gone since the listing, or no file any more: zeros
+    walk.lookForEvent = true;
+    FFileSize = static_cast<int32_t>(walk.look.size & 0xffffffffu);
+    FFileAttributes = walk.look.attributes;
+    FFileLastWrite = walk.look.lastWrite;
+}
+
+DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
+    if (!FWalk || !FWalk->inFileEvent)
+        return ERROR_INVALID_FUNCTION;
+    TWalk& walk = *FWalk;
+    if (walk.lookDue) {
+        TakeDueLook();
+        if (walk.lookError != 0)
+            return walk.lookError;
     }
-    FFileFound = folder;
-    Fire(OnDirectoryDone);
+    if (!walk.lookForEvent) {
+        const TWalk::Level& level = walk.levels.back();
+        BeforeWalkStep(TWalkStep::LookingAt, std::string(FFileFound, 0, level.pathLength),
+                       std::string_view(FFileFound).substr(level.pathLength));
+        if (const DWORD error = walk::LookAtFile(level.folder, walk.file, walk.look))
+            return error;
+    }
+    walk.lookForEvent = false;
+    lastWrite = walk.look.lastWrite;
+    return 0;
+}
+
+DWORD TTreeScanner::DeleteFoundFile() {
+    if (!FWalk || !FWalk->inFileEvent)
+        return ERROR_INVALID_FUNCTION;
+    TWalk& walk = *FWalk;
+    const TWalk::Level& level = walk.levels.back();
+    walk.lookDue = false;
+    walk.lookForEvent = false;
+    BeforeWalkStep(TWalkStep::Deleting, std::string(FFileFound, 0, level.pathLength),
+                   std::string_view(FFileFound).substr(level.pathLength));
+    return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
+}
+
+DWORD TTreeScanner::RemoveDoneDirectory() {
+    if (!FWalk || !FWalk->inDoneEvent)
+        return ERROR_INVALID_FUNCTION;
+    TWalk& walk = *FWalk;
+    const std::size_t depth = walk.levels.size() - 1;
+    if (depth == 0) {
+        // The start has no held parent: it goes by its path, as written.
+        BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start);
+        return RemoveDirectoryA(walk.start.c_str()) ? 0 : GetLastError();
+    }
+    const TWalk::Level& level = walk.levels[depth];
+    const TWalk::Level& parent = walk.levels[depth - 1];
+    if (!parent.folder.Held())
+        return ERROR_PATH_NOT_FOUND;
+    BeforeWalkStep(TWalkStep::Removing, std::string(FFileFound, 0, parent.pathLength),
+                   std::string_view(FFileFound)
+                       .substr(parent.pathLength, level.pathLength - parent.pathLength - 1));
+    return walk::RemoveFolder(parent.folder, level.name, level.identity);
 }
 
 bool TTreeScanner::SetProperty(const std::string& name, const vcl::TPropertyValue& value) {

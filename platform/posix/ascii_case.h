@@ -1,5 +1,6 @@
-// How the POSIX layer ignores letter case, in matching names and in comparing
-// them: the ASCII letters fold to lower case, every other byte stays as it is
+// How the POSIX layer ignores letter case in comparing names (the wildcard
+// matcher, platform/Wildcard.h, folds the same letters): the ASCII letters
+// fold to lower case, every other byte stays as it is
 // (a name's bytes are not read in any code page here).
 #pragma once
 

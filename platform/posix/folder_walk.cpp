@@ -7,6 +7,7 @@
 
 #include "errors.h"
 #include "file_time.h"
+#include "mount_root.h"
 #include "posix_host.h"
 
 #include <cerrno>
@@ -16,24 +17,17 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace walk {
 
-// The descriptor inside a held folder and the identity inside a look, for
-// this file alone.
+// The descriptor inside a held folder and the state of a look, for this
+// file alone.
 struct Access {
     static int& Descriptor(HeldFolder& folder) { return folder.FDescriptor; }
     static int Descriptor(const HeldFolder& folder) { return folder.FDescriptor; }
     static Identity& Id(HeldFolder& folder) { return folder.FIdentity; }
-    static void Take(FileLook& look, uint64_t device, uint64_t inode) {
-        look.FTaken = true;
-        look.FDevice = device;
-        look.FInode = inode;
-    }
-    static uint64_t Device(const FileLook& look) { return look.FDevice; }
-    static uint64_t Inode(const FileLook& look) { return look.FInode; }
+    static void Take(FileLook& look) { look.FTaken = true; }
 };
 
 namespace {
@@ -59,26 +53,14 @@ class EntryName {
     char FText[NAME_MAX + 1];
 };
 
-uint64_t DeviceOf(const struct statx& st) {
-    return makedev(st.stx_dev_major, st.stx_dev_minor);
-}
+using posix::DeviceOf;
+using posix::IsMountRoot;
 
 Identity IdentityOf(const struct statx& st) {
     Identity id;
     id.volume = DeviceOf(st);
     id.fileLow = st.stx_ino;
     return id;
-}
-
-// Whether the folder described by `st`, an entry of a folder on the device
-// `parentDevice`, is the root of another mount: a mounted file system or a
-// bind mount (which may be of the same device). The kernel's mark where it
-// gives one; another device always.
-bool IsMountRoot(const struct statx& st, uint64_t parentDevice) {
-    if ((st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-        (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0)
-        return true;
-    return DeviceOf(st) != parentDevice;
 }
 
 // The status of the entry `name` of the folder open as `folder`, the entry
@@ -177,7 +159,7 @@ FileLook::~FileLook() = default;
 
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(other.attributes), size(other.size), lastWrite(other.lastWrite),
-      FTaken(other.FTaken), FDevice(other.FDevice), FInode(other.FInode) {
+      FTaken(other.FTaken) {
     other.Release();
 }
 
@@ -187,8 +169,6 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         size = other.size;
         lastWrite = other.lastWrite;
         FTaken = other.FTaken;
-        FDevice = other.FDevice;
-        FInode = other.FInode;
         other.Release();
     }
     return *this;
@@ -200,8 +180,6 @@ bool FileLook::Taken() const {
 
 void FileLook::Release() {
     FTaken = false;
-    FDevice = 0;
-    FInode = 0;
 }
 
 // OpenStart, as Windows answers it:
@@ -360,8 +338,7 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     const int folder = Access::Descriptor(parent);
     struct statx st;
     if (const int error =
-            StatusOf(folder, entry.Text(),
-                     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, st))
+            StatusOf(folder, entry.Text(), STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, st))
         return posix::ErrorFromErrno(error);
     DWORD attributes = 0;
     if (S_ISDIR(st.stx_mode))
@@ -380,24 +357,22 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     look.size = st.stx_size;
     look.lastWrite = FileTimeOf(st.stx_mtime);
-    Access::Take(look, DeviceOf(st), st.stx_ino);
+    Access::Take(look);
     return 0;
 }
 
 // DeleteLookedFile, as Windows answers it:
 //   the looked file, still under the name  -> 0; a link goes, never its target
 //   a look that found it read-only         -> ERROR_ACCESS_DENIED
-//   another file under the name since      -> ERROR_FILE_NOT_FOUND
 //   the name gone                          -> ERROR_FILE_NOT_FOUND
+//   a folder under the name since          -> ERROR_ACCESS_DENIED
 //   an empty look                          -> ERROR_INVALID_PARAMETER
 //   an empty held parent                   -> ERROR_INVALID_HANDLE
-// Which file the name holds is read just before the unlink (FolderWalk.h
-// says why); the read-only refusal is the look's alone.
+// Linux only: another file under the name since the look goes in its place
+// (FolderWalk.h says why no second status read tells it).
 DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) {
     if (!look.Taken())
         return ERROR_INVALID_PARAMETER;
-    const uint64_t device = Access::Device(look);
-    const uint64_t inode = Access::Inode(look);
     const bool readOnly = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     look.Release();
     if (posix::EndRequested())
@@ -409,14 +384,8 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
         return ERROR_INVALID_HANDLE;
     if (readOnly)
         return ERROR_ACCESS_DENIED;
-    const int folder = Access::Descriptor(parent);
-    struct statx st;
-    if (const int error = StatusOf(folder, entry.Text(), STATX_INO, st))
-        return posix::ErrorFromErrno(error);
-    if (DeviceOf(st) != device || st.stx_ino != inode)
-        return ERROR_FILE_NOT_FOUND;
-    if (unlinkat(folder, entry.Text(), 0) != 0)
-        return posix::ErrorFromErrno(errno); // a folder put there: EISDIR, access denied
+    if (unlinkat(Access::Descriptor(parent), entry.Text(), 0) != 0)
+        return posix::ErrorFromErrno(errno); // a folder: EISDIR, access denied
     return 0;
 }
 

@@ -1,11 +1,12 @@
 #!/bin/sh
 # check_walls.sh ROOT: fails, naming file and line, when the program's own
-# code under ROOT (app/, scanner/, support/ and the class library's core,
-# platform/vcl/*.cpp and *.h) includes a POSIX or toolkit header, a header
-# of the POSIX layer, or <windows.h>. That code reaches the system only
-# through the Win32 subset (win32.h) and the class library; the POSIX layer
-# (platform/posix) and the Linux widgetsets (platform/vcl/console, fltk)
-# are the only code that may include these.
+# code under ROOT (app/, scanner/, support/, the class library's core,
+# platform/vcl/*.cpp and *.h, and the header of the wildcard matcher that
+# both builds share, platform/Wildcard.h) includes a POSIX or toolkit
+# header, a header of the POSIX layer, or <windows.h>. That code reaches
+# the system only through the Win32 subset (win32.h) and the class library;
+# the POSIX layer (platform/posix) and the Linux widgetsets
+# (platform/vcl/console, fltk) are the only code that may include these.
 root=${1:?usage: check_walls.sh ROOT}
 
 # One extended regular expression per kind of header that is walled off.
@@ -23,6 +24,7 @@ files=$(
     [ -d "$root/$folder" ] && find "$root/$folder" -type f \( -name '*.cpp' -o -name '*.h' \)
   done
   find "$root/platform/vcl" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null
+  [ -f "$root/platform/Wildcard.h" ] && echo "$root/platform/Wildcard.h"
 )
 if [ -z "$files" ]; then
   echo "check_walls.sh: no sources under $root" >&2

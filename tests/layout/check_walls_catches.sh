@@ -22,10 +22,11 @@ includes='
 #include <windows.h>
 #include "posix/posix_host.h"
 #include "../posix/posix_host.h"
-#include "posix/folder_chain.h"
+#include "posix/errors.h"
   #  include <sys/types.h>
 '
-places='app/Planted.cpp scanner/Planted.h support/Planted.cpp platform/vcl/Planted.cpp platform/vcl/Planted.h'
+places='app/Planted.cpp scanner/Planted.h support/Planted.cpp platform/vcl/Planted.cpp platform/vcl/Planted.h
+platform/Wildcard.h'
 
 failures=0
 echo "$includes" | {

@@ -116,7 +116,7 @@ bool UnderWine() {
 #endif
 }
 
-TEST(Walk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
+TEST(FolderWalk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
     TempTree tree;
     tree.File("a.log", "abc");
     tree.File("b.txt");
@@ -134,7 +134,7 @@ TEST(Walk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
     EXPECT_EQ(listing.Entry("a.log")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
-TEST(Walk, ListsAFolderOfManyEntriesWhole) {
+TEST(FolderWalk, ListsAFolderOfManyEntriesWhole) {
     TempTree tree;
     constexpr int Files = 3000; // past the first read of any listing
     for (int index = 0; index < Files; ++index)
@@ -146,7 +146,7 @@ TEST(Walk, ListsAFolderOfManyEntriesWhole) {
     EXPECT_EQ(listing.entries.size(), static_cast<size_t>(Files));
 }
 
-TEST(Walk, AnEmptyFolderListsNothing) {
+TEST(FolderWalk, AnEmptyFolderListsNothing) {
     TempTree tree;
     const walk::HeldFolder start = Start(tree.Path());
     const Listing listing = List(start);
@@ -154,7 +154,7 @@ TEST(Walk, AnEmptyFolderListsNothing) {
     EXPECT_EQ(listing.count, 0);
 }
 
-TEST(Walk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
+TEST(FolderWalk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
     TempTree tree;
     tree.File("file.log");
     tree.File("start/inside.log");
@@ -176,7 +176,7 @@ TEST(Walk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
     }
 }
 
-TEST(Walk, OpensARelativeStartFromTheCurrentFolder) {
+TEST(FolderWalk, OpensARelativeStartFromTheCurrentFolder) {
     TempTree tree;
     tree.File("here/inside.log");
     const std::filesystem::path before = std::filesystem::current_path();
@@ -188,7 +188,7 @@ TEST(Walk, OpensARelativeStartFromTheCurrentFolder) {
     EXPECT_EQ(List(start).SortedNames(), Names{"inside.log"});
 }
 
-TEST(Walk, EntersAListedFolderOfTheListedIdentity) {
+TEST(FolderWalk, EntersAListedFolderOfTheListedIdentity) {
     TempTree tree;
     tree.File("sub/inner.log");
     tree.Dir("other");
@@ -206,7 +206,7 @@ TEST(Walk, EntersAListedFolderOfTheListedIdentity) {
     EXPECT_FALSE(wrong.Held());
 }
 
-TEST(Walk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
+TEST(FolderWalk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
     TempTree tree;
     tree.File("file.log");
     tree.File("sub/inner.log");
@@ -226,7 +226,7 @@ TEST(Walk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
     EXPECT_FALSE(child.Held());
 }
 
-TEST(Walk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
+TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     TempTree tree;
     tree.File("sub/inner.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -249,7 +249,7 @@ TEST(Walk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     EXPECT_EQ(tree.List(), (Names{"moved/", "sub/", "sub/impostor.log"}));
 }
 
-TEST(Walk, EveryCallTakesOneNameAndNoPath) {
+TEST(FolderWalk, EveryCallTakesOneNameAndNoPath) {
     TempTree tree;
     tree.File("sub/inner.log", Old);
     tree.File("top.log", Old);
@@ -277,7 +277,7 @@ TEST(Walk, EveryCallTakesOneNameAndNoPath) {
     EXPECT_EQ(tree.List(), (Names{"sub/", "sub/inner.log", "top.log"}));
 }
 
-TEST(Walk, ALookReadsTheFileAfresh) {
+TEST(FolderWalk, ALookReadsTheFileAfresh) {
     TempTree tree;
     tree.File("a.log", "twelve bytes");
     tree.SetTime("a.log", Old);
@@ -301,7 +301,7 @@ TEST(Walk, ALookReadsTheFileAfresh) {
     EXPECT_FALSE(look.Taken());
 }
 
-TEST(Walk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
+TEST(FolderWalk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
     TempTree tree;
     tree.File("a.log", Old);
     tree.File("b.log", Old);
@@ -315,7 +315,7 @@ TEST(Walk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
     EXPECT_EQ(tree.List(), Names{"b.log"});
 }
 
-TEST(Walk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
+TEST(FolderWalk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
     TempTree tree;
     tree.File("locked.log", Old);
     tree.SetReadOnly("locked.log");
@@ -329,7 +329,7 @@ TEST(Walk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
     tree.SetReadOnly("locked.log", false);
 }
 
-TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionIsNotDeleted) {
+TEST(FolderWalk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell) {
     TempTree tree;
     tree.File("a.log", "looked at");
     const walk::HeldFolder start = Start(tree.Path());
@@ -339,7 +339,7 @@ TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionIsNotDeleted) {
     Rename(tree.Path("a.log"), tree.Path("moved.log"));
     tree.File("a.log", "new since");
     const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
-    EXPECT_EQ(Content(tree.Path("a.log")), "new since");
+    EXPECT_FALSE(look.Taken());
 #ifdef _WIN32
     if (UnderWine()) {
         // Wine opens a file again by the path it was opened by, where it
@@ -352,14 +352,40 @@ TEST(Walk, AFileSwappedBetweenTheLookAndTheDeletionIsNotDeleted) {
         EXPECT_EQ(result, 0u);
         EXPECT_EQ(tree.List(), Names{"a.log"});
     }
+    EXPECT_EQ(Content(tree.Path("a.log")), "new since");
 #else
-    // Linux deletes only by name, and the name holds another file.
-    EXPECT_EQ(result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(tree.List(), (Names{"a.log", "moved.log"}));
+    // Linux deletes by name: what the name holds at the unlink goes.
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(tree.List(), Names{"moved.log"});
+    EXPECT_EQ(Content(tree.Path("moved.log")), "looked at");
 #endif
 }
 
-TEST(Walk, AFileGoneSinceTheLookIsGone) {
+TEST(FolderWalk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
+    TempTree tree;
+    tree.File("a.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    Rename(tree.Path("a.log"), tree.Path("moved.log"));
+    tree.File("a.log/inner.log", Old);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+#ifdef _WIN32
+    if (UnderWine()) {
+        // Wine opens the file again by its first path, and finds a folder.
+        EXPECT_NE(result, 0u);
+        EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
+    } else {
+        EXPECT_EQ(result, 0u); // the looked file, wherever it is now
+        EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log"}));
+    }
+#else
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
+#endif
+}
+
+TEST(FolderWalk, AFileGoneSinceTheLookIsGone) {
     TempTree tree;
     tree.File("a.log", Old);
     tree.File("b.log", Old);
@@ -379,7 +405,7 @@ TEST(Walk, AFileGoneSinceTheLookIsGone) {
     EXPECT_EQ(tree.List(), Names{"b.log"});
 }
 
-TEST(Walk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
+TEST(FolderWalk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
     TempTree tree;
     tree.File("full/inner.log");
     tree.Dir("empty");
@@ -406,7 +432,7 @@ TEST(Walk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
               (Names{"file.log", "full/", "full/inner.log", "full/moved/", "swapped/"}));
 }
 
-TEST(Walk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
+TEST(FolderWalk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
     TempTree tree;
     tree.File("sub/old.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -422,7 +448,7 @@ TEST(Walk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
     EXPECT_EQ(tree.List(), Names{});
 }
 
-TEST(Walk, AnEmptyHeldFolderReachesNothing) {
+TEST(FolderWalk, AnEmptyHeldFolderReachesNothing) {
     walk::HeldFolder none;
     EXPECT_FALSE(none.Held());
     EXPECT_EQ(List(none).result, static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -433,7 +459,7 @@ TEST(Walk, AnEmptyHeldFolderReachesNothing) {
               static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-TEST(Walk, AHeldFolderMovesAndReleases) {
+TEST(FolderWalk, AHeldFolderMovesAndReleases) {
     TempTree tree;
     tree.File("inside.log");
     walk::HeldFolder first = Start(tree.Path());
@@ -453,7 +479,7 @@ TEST(Walk, AHeldFolderMovesAndReleases) {
 #ifndef _WIN32
 // Wine opens through Unix links: none of this can be shown there.
 
-TEST(Walk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
+TEST(FolderWalk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
     TempTree tree;
     TempTree outside;
     outside.File("precious.log", Old);
@@ -476,7 +502,7 @@ TEST(Walk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
     EXPECT_EQ(listing.Entry("pipe.log")->kind, walk::EntryKind::Other);
 }
 
-TEST(Walk, NeverEntersOrLooksThroughALink) {
+TEST(FolderWalk, NeverEntersOrLooksThroughALink) {
     TempTree tree;
     TempTree outside;
     outside.File("precious.log", Old);
@@ -508,7 +534,7 @@ TEST(Walk, NeverEntersOrLooksThroughALink) {
     EXPECT_EQ(outside.List(), (Names{"inner/", "precious.log"}));
 }
 
-TEST(Walk, AFolderSwappedForALinkToItselfIsNotEntered) {
+TEST(FolderWalk, AFolderSwappedForALinkToItselfIsNotEntered) {
     TempTree tree;
     tree.File("sub/inner.log", Old);
     const walk::HeldFolder start = Start(tree.Path());
@@ -521,7 +547,7 @@ TEST(Walk, AFolderSwappedForALinkToItselfIsNotEntered) {
     EXPECT_TRUE(tree.Exists("moved/inner.log"));
 }
 
-TEST(Walk, AStartThatIsALinkIsTheUsersChoice) {
+TEST(FolderWalk, AStartThatIsALinkIsTheUsersChoice) {
     TempTree tree;
     TempTree outside;
     outside.File("there.log");
@@ -529,9 +555,9 @@ TEST(Walk, AStartThatIsALinkIsTheUsersChoice) {
     EXPECT_EQ(List(Start(tree.Path("link"))).SortedNames(), Names{"there.log"});
 }
 
-class WalkOverMount : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
+class MountedFolderWalk : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
 
-TEST_P(WalkOverMount, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
+TEST_P(MountedFolderWalk, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
     TempTree tree;
     TempTree other;
     other.File("kept.log", Old);
@@ -566,7 +592,7 @@ TEST_P(WalkOverMount, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
     EXPECT_EQ(List(inside).result, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, WalkOverMount,
+INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolderWalk,
                          testing::Values(testsupport::ScopedMount::Kind::Tmpfs,
                                          testsupport::ScopedMount::Kind::Bind),
                          [](const testing::TestParamInfo<testsupport::ScopedMount::Kind>& info) {

@@ -1,11 +1,9 @@
-// Name matching of the directory search: the matcher itself (Linux), and the
-// same rules seen through FindFirstFileA on a real folder (every platform).
+// Name matching: the matcher itself, which the tree scanner and the POSIX
+// layer's directory search share, and the same rules seen through
+// FindFirstFileA on a real folder (every platform).
 #include "FindSupport.h"
 #include "TempTree.h"
-
-#ifndef _WIN32
-#include "posix/wildcard.h"
-#endif
+#include "Wildcard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,6 @@ namespace {
 using platformtest::FindAll;
 using Names = std::vector<std::string>;
 
-#ifndef _WIN32
 struct MatchCase {
     const char* pattern;
     const char* name;
@@ -77,30 +74,93 @@ TEST(Wildcard, MatchesByTable) {
         {"", "a", false},
         {"a*b", "a*b", true},
         {"a*b", "ab", true},
+        // A mask ending in a dot is the mask without it, and a final '*'
+        // before that dot takes none.
+        {"*.", "noext", true},
+        {"*.", "a.log", false},
+        {"*.", ".profile", false},
+        {"*.", "", true},
+        {"*..", "noext", true},
+        {"notes.", "notes", true},
+        {"notes.", "NOTES", true},
+        {"notes.", "notes.", false},
+        {"notes.", "notes.txt", false},
+        {"n?tes.", "notes", true},
+        {"*.log.", "a.log", true},
+        {"*.log.", "a.log.", false},
+        {"a*.", "abc", true},
+        {"a*.", "a.bc", false},
+        {"a*.", "bc", false},
+        {"a*b*.", "a.b.c", false},
+        {"a*b*.", "a.bc", true},
+        {"a*.b*.", "a.x.bc", true},
+        {"a*.b*.", "a.bc.x", false},
+        {".", "", true},
     };
     for (const MatchCase& c : cases)
-        EXPECT_EQ(posix::WildcardPattern(c.pattern).Matches(c.name), c.matches)
+        EXPECT_EQ(wildcard::Pattern(c.pattern).Matches(c.name), c.matches)
             << "pattern '" << c.pattern << "' name '" << c.name << "'";
 }
 
 TEST(Wildcard, TellsPatternsThatMatchEveryName) {
-    EXPECT_TRUE(posix::MatchesEveryName("*"));
-    EXPECT_TRUE(posix::MatchesEveryName("***"));
-    EXPECT_TRUE(posix::MatchesEveryName("*.*"));
-    EXPECT_FALSE(posix::MatchesEveryName(""));
-    EXPECT_FALSE(posix::MatchesEveryName("*.txt"));
-    EXPECT_FALSE(posix::MatchesEveryName("?"));
-    EXPECT_FALSE(posix::MatchesEveryName("*.*.*"));
+    EXPECT_TRUE(wildcard::MatchesEveryName("*"));
+    EXPECT_TRUE(wildcard::MatchesEveryName("***"));
+    EXPECT_TRUE(wildcard::MatchesEveryName("*.*"));
+    EXPECT_FALSE(wildcard::MatchesEveryName(""));
+    EXPECT_FALSE(wildcard::MatchesEveryName("*.txt"));
+    EXPECT_FALSE(wildcard::MatchesEveryName("?"));
+    EXPECT_FALSE(wildcard::MatchesEveryName("*.*.*"));
 }
 
 TEST(Wildcard, TellsWildcards) {
-    EXPECT_TRUE(posix::HasWildcard("a*"));
-    EXPECT_TRUE(posix::HasWildcard("?"));
-    EXPECT_FALSE(posix::HasWildcard("plain.txt"));
-    EXPECT_FALSE(posix::HasWildcard("[x]"));
-    EXPECT_FALSE(posix::HasWildcard(""));
+    EXPECT_TRUE(wildcard::HasWildcard("a*"));
+    EXPECT_TRUE(wildcard::HasWildcard("?"));
+    EXPECT_FALSE(wildcard::HasWildcard("plain.txt"));
+    EXPECT_FALSE(wildcard::HasWildcard("[x]"));
+    EXPECT_FALSE(wildcard::HasWildcard(""));
 }
+
+// The matcher over other characters than bytes, with the fold it is given.
+TEST(Wildcard, MatchesWideNamesWithTheFoldGiven) {
+    const wildcard::BasicPattern<wchar_t> ascii(L"*.LOG");
+    EXPECT_TRUE(ascii.Matches(L"a.log"));
+    EXPECT_FALSE(ascii.Matches(L"a.logx"));
+    EXPECT_TRUE(wildcard::BasicPattern<wchar_t>(L"*.").Matches(L"noext"));
+    EXPECT_FALSE(wildcard::BasicPattern<wchar_t>(L"*.").Matches(L"a.b"));
+    EXPECT_TRUE(wildcard::BasicPattern<wchar_t>(L"*.*").Matches(L"noext"));
+    struct Exact {
+        wchar_t operator()(wchar_t c) const { return c; }
+    };
+    EXPECT_FALSE((wildcard::BasicPattern<wchar_t, Exact>(L"*.LOG").Matches(L"a.log")));
+    EXPECT_TRUE((wildcard::BasicPattern<wchar_t, Exact>(L"a?.LOG").Matches(L"ab.LOG")));
+}
+
+// The 8-bit names of a listing, caseless as the system has it: beyond ASCII
+// on Windows (UTF-8, as the program runs), the ASCII letters alone on Linux.
+TEST(Wildcard, NameMasksFoldAsTheSystemDoes) {
+    const wildcard::NameMask ascii("*.log");
+    EXPECT_TRUE(ascii.Matches("A.LOG"));
+    EXPECT_FALSE(ascii.Matches("a.logx"));
+    EXPECT_TRUE(ascii.Matches("\xd0\x96.log"));         // Ж.log
+    EXPECT_FALSE(ascii.Matches("\xd0\x96.lo"));         // Ж.lo
+    const wildcard::NameMask cyrillic("\xd0\xb6*.log"); // ж*.log
+    EXPECT_TRUE(cyrillic.Matches("\xd0\xb6-1.LOG"));
+#ifdef _WIN32
+    const bool utf8 = GetACP() == CP_UTF8;
+    EXPECT_EQ(cyrillic.Matches("\xd0\x96-1.log"), utf8); // Ж-1.log
+    if (utf8) {
+        EXPECT_TRUE(wildcard::NameMask("\xc3\xa4rchiv.").Matches("\xc3\x84RCHIV")); // ärchiv.
+        EXPECT_TRUE(wildcard::NameMask("?.txt").Matches("\xc3\x84.txt"));           // one character
+        EXPECT_FALSE(wildcard::NameMask("??.txt").Matches("\xc3\x84.txt"));
+    }
+    const wildcard::PatternW wide(L"\x0436*.log");
+    EXPECT_TRUE(wide.Matches(L"\x0416-1.LOG"));
+    EXPECT_FALSE(wide.Matches(L"\x0437-1.log"));
+#else
+    EXPECT_FALSE(cyrillic.Matches("\xd0\x96-1.log")); // bytes beyond ASCII stay as they are
+    EXPECT_TRUE(wildcard::NameMask("??.txt").Matches("\xc3\x84.txt")); // a byte is a character
 #endif
+}
 
 // The same rules through the directory search of a real folder.
 class WildcardSearch : public ::testing::Test {

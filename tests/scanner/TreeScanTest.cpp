@@ -6,6 +6,8 @@
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
+#include "Seams.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -188,6 +190,53 @@ TEST_F(ScanLog, MatchingIgnoresCaseAndStarDotStarMatchesNamesWithoutADot) {
     EXPECT_EQ(Files("??????"), (Events{"readme"}));
 }
 
+// The masks are matched against the long names of one listing, by the
+// system's long-name rules: a mask ending in a dot is the mask without it,
+// and "*." takes the names without a dot.
+TEST_F(ScanLog, MasksMatchTheListedNamesByTheLongNameRules) {
+    for (const char* name : {"a.log", "f.logx", "g.log1", "longfilename.logfile", "b.html",
+                             "page.html", "keep.txt", "noext", "Notes"})
+        tree.File(name);
+    struct Case {
+        const char* masks;
+        Events files;
+    };
+    const Case cases[] = {
+        {"*.log", {"a.log"}},
+        {"*.htm", {}},
+        {"*.html", {"b.html", "page.html"}},
+        {"LONGFI~1.LOG", {}},
+        {"*.", {"noext", "Notes"}},
+        {"notes.", {"Notes"}},
+        {"*.log.", {"a.log"}},
+        {"?.*", {"a.log", "b.html", "f.logx", "g.log1"}},
+        {"keep.txt,KEEP.TXT,k*", {"keep.txt"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Files(c.masks), c.files) << c.masks;
+}
+
+// One listing of each folder gives its subfolders and the files of every
+// mask.
+TEST_F(ScanLog, EachFolderIsListedOnce) {
+    tree.File("a.log");
+    tree.File("b.txt");
+    tree.File("sub/c.log");
+    tree.File("sub/deeper/d.txt");
+    tree.Dir("other");
+    std::vector<std::string> listed;
+    testseams::SetWalkStepProbe(
+        [&](TWalkStep step, const std::string& folder, std::string_view name) {
+            if (step == TWalkStep::Listing)
+                listed.push_back(folder + std::string(name));
+        });
+    EXPECT_EQ(Files("*.log,*.txt,a*,plain.name"),
+              (Events{"a.log", "b.txt", "sub/c.log", "sub/deeper/d.txt"}));
+    testseams::Reset();
+    EXPECT_EQ(listed, (std::vector<std::string>{tree.Folder(), tree.Folder("other"),
+                                                tree.Folder("sub"), tree.Folder("sub/deeper")}));
+}
+
 TEST_F(ScanLog, AnEmptyMaskListWalksTheTreeWithoutFiles) {
     tree.File("a.txt");
     tree.File("sub/b.txt");
@@ -305,7 +354,9 @@ TEST_F(ScanLog, FileAttributesComeWithEachFile) {
     EXPECT_EQ(readOnly, (std::vector<uint32_t>{FILE_ATTRIBUTE_READONLY, 0}));
 }
 
-// The time each file had when its folder was listed, and none at other events.
+// The time each file had when its folder was listed, and none at other
+// events. Where the listing gives names alone (Linux), the time is read when
+// a handler first asks for it.
 TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
     const int64_t old = testsupport::FileTicks(2001, 2, 3, 4, 5, 6, 7);
     const int64_t young = testsupport::FileTicks(2030, 1, 1);
@@ -325,7 +376,71 @@ TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
         EXPECT_EQ(ticks(scanner.FileLastWriteTime()), 0);
     };
     Run("*.txt");
+#ifdef _WIN32
     EXPECT_EQ(times, (std::vector<int64_t>{old, young}));
+#else
+    EXPECT_EQ(times, (std::vector<int64_t>{old, old}));
+#endif
+}
+
+// Through the held folder of the event: the decision's look, which on Linux
+// is the one the first property read made, and the deletion of exactly the
+// looked file; outside their events both are refused.
+TEST_F(ScanLog, AHandlerLooksAtAndDeletesTheFoundFileThroughItsHeldFolder) {
+    const int64_t old = testsupport::FileTicks(2001, 2, 3);
+    tree.File("a.txt", old);
+    tree.File("sub/b.txt", old);
+    std::vector<std::string> steps;
+    testseams::SetWalkStepProbe([&](TWalkStep step, const std::string&, std::string_view name) {
+        if (step == TWalkStep::LookingAt || step == TWalkStep::Deleting)
+            steps.push_back((step == TWalkStep::LookingAt ? "look " : "delete ") +
+                            std::string(name));
+    });
+    std::vector<DWORD> results;
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        FILETIME now{};
+        (void)scanner.FileLastWriteTime();
+        results.push_back(scanner.LookAtFoundFile(now));
+        results.push_back(scanner.DeleteFoundFile());
+        results.push_back(scanner.DeleteFoundFile()); // the look is used up
+    };
+    scanner.OnDirectoryDone = [&](vcl::TObject*) {
+        FILETIME now{};
+        results.push_back(scanner.LookAtFoundFile(now));
+    };
+    Run("*.txt");
+    testseams::Reset();
+    const DWORD none = ERROR_INVALID_FUNCTION;
+    EXPECT_EQ(results, (std::vector<DWORD>{0, 0, ERROR_INVALID_PARAMETER, 0, 0,
+                                           ERROR_INVALID_PARAMETER, none, none}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"look a.txt", "delete a.txt", "delete a.txt",
+                                               "look b.txt", "delete b.txt", "delete b.txt"}));
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"sub/"}));
+}
+
+// A handler that asks nothing of a file costs no look at it; one that asks
+// twice, one.
+TEST_F(ScanLog, AFileIsLookedAtOnlyWhenAHandlerAsks) {
+    tree.File("a.txt");
+    tree.File("b.txt");
+    int looks = 0;
+    testseams::SetWalkStepProbe([&](TWalkStep step, const std::string&, std::string_view) {
+        looks += step == TWalkStep::LookingAt ? 1 : 0;
+    });
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        if (scanner.FileFound() == tree.Path("b.txt")) {
+            (void)scanner.FileSize();
+            (void)scanner.FileLastWriteTime();
+            (void)scanner.FileAttributes();
+        }
+    };
+    Run("*.txt");
+    testseams::Reset();
+#ifdef _WIN32
+    EXPECT_EQ(looks, 0); // the listing gave it all
+#else
+    EXPECT_EQ(looks, 1);
+#endif
 }
 
 TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {

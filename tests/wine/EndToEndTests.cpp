@@ -118,6 +118,49 @@ TEST_F(EndToEndTest, SeveralWildcardsInOneRun) {
     EXPECT_EQ(tree.List(), (Names{"c.txt"}));
 }
 
+// The wildcards select by the name the user sees. The system's own search
+// also matches the 8.3 short name it makes for a long one ("F~1.LOG" for
+// f.logx), and a mask written as such a short name would find the long name
+// behind it: neither may decide what is deleted.
+TEST_F(EndToEndTest, WildcardsMatchTheLongNameOnly) {
+    const Names names = {
+        "a.log", "b.html", "f.logx", "g.log1", "keep.txt", "longfilename.logfile", "page.html"};
+    for (const std::string& name : names)
+        tree.File(name, DaysAgo(30));
+    // The short name the system gave the longest name, as a mask of its own;
+    // a system that makes none still has to leave the file.
+    char shortPath[MAX_PATH];
+    const DWORD length =
+        GetShortPathNameA(tree.Path("longfilename.logfile").c_str(), shortPath, MAX_PATH);
+    std::string shortName = "LONGFI~1.LOG";
+    if (length > 0 && length < MAX_PATH) {
+        const std::string path(shortPath, length);
+        shortName = path.substr(path.find_last_of("\\/") + 1);
+    }
+    struct Case {
+        std::string masks;
+        Names deleted;
+    };
+    const Case cases[] = {
+        {"*.log", {"a.log"}},
+        {"*.htm", {}},
+        {shortName, {}},
+        {"LONGFI~1.LOG", {}},
+        {"*.log *.htm *.htm?", {"a.log", "b.html", "page.html"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : names)
+            if (!tree.Exists(name))
+                tree.File(name, DaysAgo(30));
+        RunToEnd("7 " + tree.Path() + " " + c.masks + " -MIN");
+        Names left;
+        for (const std::string& name : names)
+            if (std::find(c.deleted.begin(), c.deleted.end(), name) == c.deleted.end())
+                left.push_back(name);
+        EXPECT_EQ(tree.List(), left) << c.masks << " (short name " << shortName << ")";
+    }
+}
+
 TEST_F(EndToEndTest, HiddenReadOnlyAndSystemAttributes) {
     tree.File("plain.log", DaysAgo(30));
     tree.File("hidden.log", DaysAgo(30));
