@@ -31,7 +31,6 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -185,9 +184,10 @@ bool KeepsHeld(std::size_t depth, std::size_t deepest) {
 // gives it.
 std::string FolderExtra(const walk::ListedEntry& entry) {
     std::string extra(reinterpret_cast<const char*>(&entry.identity), sizeof(walk::Identity));
-    if constexpr (!std::is_same_v<walk::NameChar, char>)
-        extra.append(reinterpret_cast<const char*>(entry.name.data()),
-                     entry.name.size() * sizeof(walk::NameChar));
+#ifdef _WIN32
+    extra.append(reinterpret_cast<const char*>(entry.name.data()),
+                 entry.name.size() * sizeof(walk::NameChar));
+#endif
     return extra;
 }
 
@@ -201,14 +201,15 @@ walk::Identity IdentityIn(std::string_view extra) {
 // a final delimiter) and the bytes kept after the first `skip` of `extra`.
 void SystemName(std::string_view shown, std::string_view extra, std::size_t skip,
                 walk::Name& name) {
-    if constexpr (std::is_same_v<walk::NameChar, char>) {
-        (void)extra;
-        (void)skip;
-        name.assign(shown);
-    } else {
-        name.resize((extra.size() - skip) / sizeof(walk::NameChar));
-        std::memcpy(name.data(), extra.data() + skip, name.size() * sizeof(walk::NameChar));
-    }
+#ifdef _WIN32
+    (void)shown;
+    name.resize((extra.size() - skip) / sizeof(walk::NameChar));
+    std::memcpy(name.data(), extra.data() + skip, name.size() * sizeof(walk::NameChar));
+#else
+    (void)extra;
+    (void)skip;
+    name.assign(shown);
+#endif
 }
 
 // What an entering the walk was refused means to the handlers: a folder that
@@ -362,20 +363,18 @@ struct TListing {
     TEntryList* files;
     // Whether the listing gave every file's time, size and attributes.
     bool detailed = true;
-    std::string shown; // the name shown, where it is not the system's
+    std::string shown; // the name shown, where it is not the system's (Windows)
 };
 
 void TakeEntry(void* context, const walk::ListedEntry& entry) {
     TListing& listing = *static_cast<TListing*>(context);
     const DWORD attributes = entry.attributes;
-    if constexpr (std::is_same_v<walk::NameChar, char>)
-        listing.shown.clear();
-    else
-        listing.shown = walk::ShownName(entry.name);
-    const std::string_view shown =
-        std::is_same_v<walk::NameChar, char>
-            ? std::string_view(reinterpret_cast<const char*>(entry.name.data()), entry.name.size())
-            : std::string_view(listing.shown);
+#ifdef _WIN32
+    listing.shown = walk::ShownName(entry.name);
+    const std::string_view shown(listing.shown);
+#else
+    const std::string_view shown(entry.name); // the bytes as they are
+#endif
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (!listing.subfoldersToo)
             return;
@@ -402,9 +401,10 @@ void TakeEntry(void* context, const walk::ListedEntry& entry) {
     for (const WalkMask& mask : *listing.masks) {
         if (mask.Matches(entry.name)) {
             std::string_view extra;
-            if constexpr (!std::is_same_v<walk::NameChar, char>)
-                extra = std::string_view(reinterpret_cast<const char*>(entry.name.data()),
-                                         entry.name.size() * sizeof(walk::NameChar));
+#ifdef _WIN32
+            extra = std::string_view(reinterpret_cast<const char*>(entry.name.data()),
+                                     entry.name.size() * sizeof(walk::NameChar));
+#endif
             listing.files->Add(shown.data(), shown.size(), attributes,
                                static_cast<uint32_t>(entry.size & 0xffffffffu), entry.lastWrite,
                                extra);

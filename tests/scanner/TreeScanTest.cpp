@@ -10,6 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "DeepChain.h"
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -690,3 +697,139 @@ TEST_F(ScanLog, AFolderOfManyFilesIsListedInOrder) {
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(seen[i], "many/" + name(i) + ".dat") << "at position " << i;
 }
+
+#ifndef _WIN32
+namespace {
+
+// A scanner whose handlers trim and empty as a run does, through the walk:
+// every file found is looked at and deleted, every finished folder below
+// the start removed.
+class DeepWalk : public ::testing::Test {
+  protected:
+    TempTree tree;
+    TTreeScanner scanner{nullptr};
+    int deleted = 0;
+    int removed = 0;
+    int mostDescriptors = 0;
+
+    static int OpenDescriptors() {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    }
+
+    void SetUp() override {
+        scanner.OnDirectoryFound = [this](vcl::TObject*) {
+            mostDescriptors = std::max(mostDescriptors, OpenDescriptors());
+        };
+        scanner.OnFileFound = [this](vcl::TObject*) {
+            FILETIME now{};
+            if (scanner.LookAtFoundFile(now) == 0 && scanner.DeleteFoundFile() == 0)
+                ++deleted;
+        };
+        scanner.OnDirectoryDone = [this](vcl::TObject*) {
+            if (scanner.FileFound() != scanner.InitialDirectory() &&
+                scanner.RemoveDoneDirectory() == 0)
+                ++removed;
+        };
+    }
+
+    void Walk() {
+        scanner.SetInitialDirectory(tree.Path());
+        scanner.SetFileMaskCommaText("*.log");
+        const int before = OpenDescriptors();
+        scanner.Search();
+        mostDescriptors -= before;
+    }
+};
+
+// The folders of a chain named `name`, counted from the folder `from` down,
+// never through a link.
+int ChainBelow(const std::string& from, const char* name) {
+    int count = 0;
+    int folder = open(from.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (folder >= 0) {
+        const int inner = openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = inner;
+        count += folder >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(DeepWalk, TrimsAndEmptiesAChainDeeperThanAnyPathHoldingAFewFoldersOpen) {
+    constexpr int Levels = 1200;
+    testsupport::DeepChain chain(tree.Path(), Levels, "level", testsupport::FileTicks(2001, 3, 4));
+    ASSERT_GT(chain.Folder(Levels).size(), 4096u * 1.5);
+    Walk();
+    EXPECT_EQ(deleted, Levels);
+    EXPECT_EQ(removed, Levels);
+    EXPECT_EQ(chain.FoldersLeft(), 0);
+    EXPECT_EQ(tree.List(), std::vector<std::string>{});
+    // However deep, the walk holds only a few dozen folders open.
+    EXPECT_LT(mostDescriptors, 64);
+}
+
+enum class Change { RenamedAway, LinkToWhereItWent, NewFolderInItsPlace };
+
+class ChangedFolder : public DeepWalk, public testing::WithParamInterface<Change> {};
+
+// While the walk is at the bottom of a chain, level 50 is changed by path.
+// Climbing back, the folders still held, or reached again through held
+// ones below the change, are the real ones wherever they went; those that
+// could only be reached again by the old name are left alone, and so is
+// whatever now has that name.
+TEST_P(ChangedFolder, DeepInTheChainIsNotReachedAgainByItsOldName) {
+    constexpr int Levels = 1000;
+    constexpr int Changed = 50;
+    testsupport::DeepChain chain(tree.Path(), Levels, "d", testsupport::FileTicks(2001, 3, 4));
+    const std::string changed = chain.Folder(Changed);
+    const std::string parent = chain.Folder(Changed - 1);
+    testseams::SetWalkStepProbe([&](TWalkStep step, const std::string& folder, std::string_view) {
+        if (step != TWalkStep::Listing || folder != chain.Folder(Levels))
+            return;
+        std::filesystem::rename(changed, parent + "gone");
+        if (GetParam() == Change::LinkToWhereItWent)
+            std::filesystem::create_directory_symlink("gone", parent + "d");
+        if (GetParam() == Change::NewFolderInItsPlace) {
+            std::filesystem::create_directories(changed + "d");
+            std::FILE* file = std::fopen((changed + "file.log").c_str(), "w");
+            std::fclose(file);
+        }
+    });
+    Walk();
+    testseams::Reset();
+    EXPECT_EQ(deleted, Levels) << "every file was deleted on the way down";
+    // Above the change nothing can go: each folder holds the next.
+    EXPECT_EQ(ChainBelow(tree.Path(), "d"),
+              GetParam() == Change::NewFolderInItsPlace ? Changed + 1 : Changed - 1);
+    const int left = ChainBelow(parent + "gone", "d");
+    EXPECT_GT(left, 0) << "levels reached only by the old name stay";
+    EXPECT_LT(left, Levels - Changed - 32) << "the held levels at the bottom went";
+    if (GetParam() == Change::NewFolderInItsPlace) {
+        EXPECT_TRUE(std::filesystem::exists(changed + "file.log"));
+        EXPECT_TRUE(std::filesystem::is_directory(changed + "d"));
+    }
+    if (GetParam() == Change::LinkToWhereItWent) {
+        EXPECT_TRUE(std::filesystem::is_symlink(parent + "d"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedFolder,
+                         testing::Values(Change::RenamedAway, Change::LinkToWhereItWent,
+                                         Change::NewFolderInItsPlace),
+                         [](const testing::TestParamInfo<Change>& info) {
+                             switch (info.param) {
+                             case Change::RenamedAway:
+                                 return "RenamedAway";
+                             case Change::LinkToWhereItWent:
+                                 return "LinkToWhereItWent";
+                             default:
+                                 return "NewFolderInItsPlace";
+                             }
+                         });
+#endif
