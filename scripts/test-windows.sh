@@ -173,7 +173,7 @@ if [ "$road" = 32 ] && [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineser
     status=0
     (cd "$build/tests/platform" &&
       "$top/scripts/wine-run.sh" "$loader" platform_tests.exe \
-        --gtest_filter='FolderWalkWindows*:Walk.*') || status=$?
+        --gtest_filter='FolderWalk*') || status=$?
     "$WINESERVER" -k >/dev/null 2>&1 || true
     exit $status
   )
