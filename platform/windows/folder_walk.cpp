@@ -243,7 +243,8 @@ bool IsSeparator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
 
-// How much of an absolute path is its root: "C:\" or "\\server\share\".
+// How much of an absolute path is its root: "C:\" or "\\server\share\"
+// (all of "\\server\share" without its final backslash).
 size_t RootLength(const std::wstring& full) {
     if (full.size() >= 3 && full[1] == L':' && IsSeparator(full[2]))
         return 3;
@@ -286,6 +287,9 @@ DWORD LongFormOf(const std::string& path, std::wstring& longForm) {
     const size_t root = RootLength(full);
     while (full.size() > root && root > 0 && IsSeparator(full.back()))
         full.pop_back();
+    // A share's root is opened with its final backslash, as a drive's is.
+    if (root > 0 && full.size() == root && !IsSeparator(full.back()))
+        full += L'\\';
     if (full.size() >= 2 && IsSeparator(full[0]) && IsSeparator(full[1]))
         longForm = L"\\\\?\\UNC\\" + full.substr(2);
     else
