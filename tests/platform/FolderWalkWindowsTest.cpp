@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -268,6 +269,77 @@ TEST(FolderWalkWindows, ABareDriveIsTheRootOfTheDrive) {
     SetEnvironmentVariableA(driveVariable.c_str(), nullptr);
     below.Release();
     fs::remove(FsOf(root + belowName));
+}
+
+// Under Wine: the Unix path of a Windows one ("" where there is none, as on
+// Windows), and a Unix program run with quoted arguments, which Wine runs
+// for CreateProcess as it runs its own: the Unix side of the machine, as
+// another account that makes links while the walk runs. Wine's handle of
+// such a process does not wait for its end: RunUnix waits, up to a few
+// seconds, until `done` says the program's work is there.
+std::wstring UnixNameOf(const std::string& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!UnderWine() || !unixName)
+        return {};
+    char* const name = unixName(FsOf(path).c_str());
+    if (!name)
+        return {};
+    std::wstring wide = FsOf(name).native();
+    HeapFree(GetProcessHeap(), 0, name);
+    return wide;
+}
+
+bool RunUnix(const std::wstring& program, const std::vector<std::wstring>& arguments,
+             const std::function<bool()>& done) {
+    std::wstring command = program;
+    for (const std::wstring& argument : arguments)
+        command += L" \"" + argument + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    for (int tries = 0; tries < 500; ++tries) {
+        if (done())
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
+// A listed folder swapped, from the Unix side, for a symbolic link to a
+// folder outside the tree. Wine follows the link on every open and shows
+// no reparse point, so what keeps the walk out is the identity the listing
+// gave: the folder there is not the one listed, and is neither entered nor
+// removed, though it is empty.
+TEST(FolderWalkWindows, UnderWineAFolderSwappedForAUnixLinkIsNotTheListedOne) {
+    TempTree tree;
+    TempTree outside;
+    outside.Dir("empty");
+    outside.File("precious.log", "kept");
+    tree.Dir("sub");
+    walk::HeldFolder start;
+    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
+    const walk::Identity listed = Find(ListOf(start), L"sub")->identity;
+    ASSERT_TRUE(MoveFileW(FsOf(tree.Path("sub")).c_str(), FsOf(tree.Path("moved")).c_str()));
+    const std::wstring target = UnixNameOf(outside.Path("empty"));
+    const std::wstring link = UnixNameOf(tree.Path("sub"));
+    if (target.empty() || link.empty() ||
+        !RunUnix(L"/bin/ln", {L"-s", target, link}, [&] { return tree.Exists("sub"); }))
+        GTEST_SKIP() << "no Unix link can be made here (Windows, or no /bin/ln)";
+    walk::HeldFolder child;
+    EXPECT_EQ(walk::EnterFolder(start, L"sub", listed, child),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(child.Held());
+    EXPECT_EQ(walk::RemoveFolder(start, L"sub", listed), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(outside.List(), (std::vector<std::string>{"empty/", "precious.log"}));
+    // The link goes from the Unix side too: Wine would remove what it leads to.
+    EXPECT_TRUE(RunUnix(L"/bin/rm", {link}, [&] { return !tree.Exists("sub"); }));
 }
 
 // What a Windows name can say beyond one entry: a stream of a file (its
