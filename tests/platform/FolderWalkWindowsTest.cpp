@@ -3,9 +3,11 @@
 // API (past its 259 bytes, outside the code page), long names only, what a
 // listing gives at once, a look that stands in no one's way, the start
 // folder in each form a user writes it, names that say more than one entry,
-// chains past MAX_PATH, and System32 for a 32-bit program. Under Wine a Unix
-// symbolic link is no reparse point and is followed, so no test here makes
-// one.
+// chains past MAX_PATH, System32 for a 32-bit program, and under Wine a
+// folder swapped for a Unix link. Wine shows a Unix symbolic link as no
+// reparse point and follows it, deleting through it at its target: the one
+// link made here leads to an empty folder of no value, and goes from the
+// Unix side.
 #include "FolderWalk.h"
 #include "TempTree.h"
 
