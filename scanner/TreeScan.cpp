@@ -438,9 +438,8 @@ void TTreeScanner::VisitFolder() {
     } else if (level.lost) {
         error = ERROR_PATH_NOT_FOUND;
     } else {
-        const std::string parentPath(FFileFound, 0, parentLength);
         BeforeWalkStep(
-            TWalkStep::Entering, parentPath,
+            TWalkStep::Entering, std::string_view(FFileFound).substr(0, parentLength),
             std::string_view(FFileFound).substr(parentLength, level.pathLength - parentLength - 1));
         error = FolderError(walk::EnterFolder(walk.levels[depth - 1].folder, level.name,
                                               level.identity, level.folder));
@@ -497,7 +496,7 @@ void TTreeScanner::TakeDueLook() const {
     TWalk& walk = *FWalk;
     walk.lookDue = false;
     const TWalk::Level& level = walk.levels.back();
-    BeforeWalkStep(TWalkStep::LookingAt, std::string(FFileFound, 0, level.pathLength),
+    BeforeWalkStep(TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength),
                    std::string_view(FFileFound).substr(level.pathLength));
     walk.lookError = walk::LookAtFile(level.folder, walk.file, walk.look);
     if (walk.lookError != 0)
@@ -519,7 +518,8 @@ DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
     }
     if (!walk.lookForEvent) {
         const TWalk::Level& level = walk.levels.back();
-        BeforeWalkStep(TWalkStep::LookingAt, std::string(FFileFound, 0, level.pathLength),
+        BeforeWalkStep(TWalkStep::LookingAt,
+                       std::string_view(FFileFound).substr(0, level.pathLength),
                        std::string_view(FFileFound).substr(level.pathLength));
         if (const DWORD error = walk::LookAtFile(level.folder, walk.file, walk.look))
             return error;
@@ -536,7 +536,7 @@ DWORD TTreeScanner::DeleteFoundFile() {
     const TWalk::Level& level = walk.levels.back();
     walk.lookDue = false;
     walk.lookForEvent = false;
-    BeforeWalkStep(TWalkStep::Deleting, std::string(FFileFound, 0, level.pathLength),
+    BeforeWalkStep(TWalkStep::Deleting, std::string_view(FFileFound).substr(0, level.pathLength),
                    std::string_view(FFileFound).substr(level.pathLength));
     return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
 }
@@ -555,7 +555,7 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     const TWalk::Level& parent = walk.levels[depth - 1];
     if (!parent.folder.Held())
         return ERROR_PATH_NOT_FOUND;
-    BeforeWalkStep(TWalkStep::Removing, std::string(FFileFound, 0, parent.pathLength),
+    BeforeWalkStep(TWalkStep::Removing, std::string_view(FFileFound).substr(0, parent.pathLength),
                    std::string_view(FFileFound)
                        .substr(parent.pathLength, level.pathLength - parent.pathLength - 1));
     return walk::RemoveFolder(parent.folder, level.name, level.identity);
