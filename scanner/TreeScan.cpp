@@ -127,8 +127,9 @@ struct TTreeScanner::TWalk {
         // The length of the folder's path, with its final delimiter.
         std::size_t pathLength = 0;
         // The subfolders still to walk, in the list's order from `next` on;
-        // the list is dropped once the last is taken, so that a deep chain
-        // costs a few dozen bytes per level.
+        // the list is dropped once the last is taken, so that a level of a
+        // deep chain costs its name and some two hundred bytes (measured:
+        // 34 MB at the peak for a chain of 100,000, 6 MB of it any run's).
         TEntryList subfolders;
         std::size_t next = 0;
     };
