@@ -31,9 +31,9 @@ class TTreeScanner : public vcl::TComponent {
     // A folder could not be opened or listed (it is missing, is no folder,
     // is a link or a mount point now, or is another folder than the one
     // listed, all of which give ERROR_PATH_NOT_FOUND below the start; or it
-    // may not be read): fires once for
-    // that folder, after its OnDirectoryFound and before its files, with
-    // FileFound holding the folder and ErrorCode the system's error code.
+    // may not be read): fires once for that folder, after its
+    // OnDirectoryFound and before its files, with FileFound holding the
+    // folder and ErrorCode the system's error code.
     // The walk goes on with whatever could be listed.
     vcl::TNotifyEvent OnDirectoryError;
 
