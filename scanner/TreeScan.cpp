@@ -127,8 +127,9 @@ struct TTreeScanner::TWalk {
         // The length of the folder's path, with its final delimiter.
         std::size_t pathLength = 0;
         // The subfolders still to walk, in the list's order from `next` on;
-        // the list is dropped once the last is taken, so that a deep chain
-        // costs a few dozen bytes per level.
+        // the list is dropped once the last is taken, so that a level of a
+        // deep chain costs its name and some two hundred bytes (measured:
+        // 34 MB at the peak for a chain of 100,000, 6 MB of it any run's).
         TEntryList subfolders;
         std::size_t next = 0;
     };
@@ -438,9 +439,8 @@ void TTreeScanner::VisitFolder() {
     } else if (level.lost) {
         error = ERROR_PATH_NOT_FOUND;
     } else {
-        const std::string parentPath(FFileFound, 0, parentLength);
         BeforeWalkStep(
-            TWalkStep::Entering, parentPath,
+            TWalkStep::Entering, std::string_view(FFileFound).substr(0, parentLength),
             std::string_view(FFileFound).substr(parentLength, level.pathLength - parentLength - 1));
         error = FolderError(walk::EnterFolder(walk.levels[depth - 1].folder, level.name,
                                               level.identity, level.folder));
@@ -497,7 +497,7 @@ void TTreeScanner::TakeDueLook() const {
     TWalk& walk = *FWalk;
     walk.lookDue = false;
     const TWalk::Level& level = walk.levels.back();
-    BeforeWalkStep(TWalkStep::LookingAt, std::string(FFileFound, 0, level.pathLength),
+    BeforeWalkStep(TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength),
                    std::string_view(FFileFound).substr(level.pathLength));
     walk.lookError = walk::LookAtFile(level.folder, walk.file, walk.look);
     if (walk.lookError != 0)
@@ -519,7 +519,8 @@ DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
     }
     if (!walk.lookForEvent) {
         const TWalk::Level& level = walk.levels.back();
-        BeforeWalkStep(TWalkStep::LookingAt, std::string(FFileFound, 0, level.pathLength),
+        BeforeWalkStep(TWalkStep::LookingAt,
+                       std::string_view(FFileFound).substr(0, level.pathLength),
                        std::string_view(FFileFound).substr(level.pathLength));
         if (const DWORD error = walk::LookAtFile(level.folder, walk.file, walk.look))
             return error;
@@ -536,7 +537,7 @@ DWORD TTreeScanner::DeleteFoundFile() {
     const TWalk::Level& level = walk.levels.back();
     walk.lookDue = false;
     walk.lookForEvent = false;
-    BeforeWalkStep(TWalkStep::Deleting, std::string(FFileFound, 0, level.pathLength),
+    BeforeWalkStep(TWalkStep::Deleting, std::string_view(FFileFound).substr(0, level.pathLength),
                    std::string_view(FFileFound).substr(level.pathLength));
     return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
 }
@@ -555,7 +556,7 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     const TWalk::Level& parent = walk.levels[depth - 1];
     if (!parent.folder.Held())
         return ERROR_PATH_NOT_FOUND;
-    BeforeWalkStep(TWalkStep::Removing, std::string(FFileFound, 0, parent.pathLength),
+    BeforeWalkStep(TWalkStep::Removing, std::string_view(FFileFound).substr(0, parent.pathLength),
                    std::string_view(FFileFound)
                        .substr(parent.pathLength, level.pathLength - parent.pathLength - 1));
     return walk::RemoveFolder(parent.folder, level.name, level.identity);

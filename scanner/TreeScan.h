@@ -28,10 +28,12 @@ class TTreeScanner : public vcl::TComponent {
     vcl::TNotifyEvent OnDirectoryDone;
     vcl::TNotifyEvent OnSearchDone;
     vcl::TNotifyEvent OnFileFound;
-    // A listing of a folder failed for another reason than finding nothing
-    // (the folder is missing, is no folder, may not be read): fires once for
-    // that folder, after its OnDirectoryFound and before its files, with
-    // FileFound holding the folder and ErrorCode the system's error code.
+    // A folder could not be opened or listed (it is missing, is no folder,
+    // is a link or a mount point now, or is another folder than the one
+    // listed, all of which give ERROR_PATH_NOT_FOUND below the start; or it
+    // may not be read): fires once for that folder, after its
+    // OnDirectoryFound and before its files, with FileFound holding the
+    // folder and ErrorCode the system's error code.
     // The walk goes on with whatever could be listed.
     vcl::TNotifyEvent OnDirectoryError;
 

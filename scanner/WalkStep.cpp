@@ -2,4 +2,4 @@
 // takes its place (WalkStep.h): a step of the walk is taken as it comes.
 #include "WalkStep.h"
 
-void BeforeWalkStep(TWalkStep, const std::string&, std::string_view) {}
+void BeforeWalkStep(TWalkStep, std::string_view, std::string_view) {}

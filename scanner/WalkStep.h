@@ -16,4 +16,4 @@ enum class TWalkStep {
 
 // `folder` is the path of the folder the step is taken in, with a final
 // delimiter, as the events show it; `name` as it is shown, without one.
-void BeforeWalkStep(TWalkStep step, const std::string& folder, std::string_view name);
+void BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name);

@@ -80,14 +80,15 @@ class LinkSwap : public AppTest, public testing::WithParamInterface<SwapCase> {
     std::string RunAndCheck() {
         bool swapped = false;
         const auto trigger = Trigger();
-        testseams::SetWalkStepProbe([&](TWalkStep step, const std::string& folder,
-                                        std::string_view name) {
-            if (swapped || step != trigger.first || folder + std::string(name) != trigger.second)
-                return;
-            swapped = true;
-            std::filesystem::rename(tree.Path("victim"), tree.Path("victim.moved"));
-            std::filesystem::create_directory_symlink(outside.Path(), tree.Path("victim"));
-        });
+        testseams::SetWalkStepProbe(
+            [&](TWalkStep step, std::string_view folder, std::string_view name) {
+                if (swapped || step != trigger.first ||
+                    std::string(folder) + std::string(name) != trigger.second)
+                    return;
+                swapped = true;
+                std::filesystem::rename(tree.Path("victim"), tree.Path("victim.moved"));
+                std::filesystem::create_directory_symlink(outside.Path(), tree.Path("victim"));
+            });
         TFormMain* form = MakeForm("snipwood 7 \"" + tree.Path() + "\" *.log -EMPTY -MIN");
         form->TimerRunTimer(nullptr);
 

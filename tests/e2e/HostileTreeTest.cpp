@@ -142,7 +142,7 @@ TEST_P(HostileTree, AChainOf1200FoldersIsTrimmedAndEmptiedToTheBottom) {
 
 INSTANTIATE_TEST_SUITE_P(Users, HostileTree, testing::Bool(), UserName);
 
-// The walk keeps its own stack of levels, a few dozen bytes each, and holds
+// The walk keeps its own stack of levels, a few hundred bytes each, and holds
 // a bounded number of folders open: a chain far deeper than any stack of
 // calls could walk is trimmed and emptied in one run, in little memory.
 TEST(DeepTree, AChainOf100000FoldersIsTrimmedAndEmptiedInOneRunInLittleMemory) {
@@ -159,10 +159,17 @@ TEST(DeepTree, AChainOf100000FoldersIsTrimmedAndEmptiedInOneRunInLittleMemory) {
     EXPECT_EQ(result.out, ReportText(tree.Folder(), "*.log", "older than 7 days", listed, Levels));
     EXPECT_EQ(chain.FoldersLeft(), 0);
     EXPECT_FALSE(tree.Exists("")) << "the emptied start folder goes too";
-    // The peak of every process this test waited for, the run's included.
+    // The peak of every process this test waited for, the run's included: a
+    // few hundred bytes per level on top of a run's usual 6 MB (the sanitizer
+    // build keeps shadow memory and freed blocks besides).
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long MostKilobytes = 256L * 1024;
+#else
+    constexpr long MostKilobytes = 64L * 1024;
+#endif
     struct rusage usage;
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 64L * 1024) << "kilobytes at the peak";
+    EXPECT_LT(usage.ru_maxrss, MostKilobytes) << "kilobytes at the peak";
 }
 
 } // namespace

@@ -233,9 +233,9 @@ TEST_F(ScanLog, EachFolderIsListedOnce) {
     tree.Dir("other");
     std::vector<std::string> listed;
     testseams::SetWalkStepProbe(
-        [&](TWalkStep step, const std::string& folder, std::string_view name) {
+        [&](TWalkStep step, std::string_view folder, std::string_view name) {
             if (step == TWalkStep::Listing)
-                listed.push_back(folder + std::string(name));
+                listed.push_back(std::string(folder) + std::string(name));
         });
     EXPECT_EQ(Files("*.log,*.txt,a*,plain.name"),
               (Events{"a.log", "b.txt", "sub/c.log", "sub/deeper/d.txt"}));
@@ -398,7 +398,7 @@ TEST_F(ScanLog, AHandlerLooksAtAndDeletesTheFoundFileThroughItsHeldFolder) {
     tree.File("a.txt", old);
     tree.File("sub/b.txt", old);
     std::vector<std::string> steps;
-    testseams::SetWalkStepProbe([&](TWalkStep step, const std::string&, std::string_view name) {
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view name) {
         if (step == TWalkStep::LookingAt || step == TWalkStep::Deleting)
             steps.push_back((step == TWalkStep::LookingAt ? "look " : "delete ") +
                             std::string(name));
@@ -431,7 +431,7 @@ TEST_F(ScanLog, AFileIsLookedAtOnlyWhenAHandlerAsks) {
     tree.File("a.txt");
     tree.File("b.txt");
     int looks = 0;
-    testseams::SetWalkStepProbe([&](TWalkStep step, const std::string&, std::string_view) {
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
         looks += step == TWalkStep::LookingAt ? 1 : 0;
     });
     scanner.OnFileFound = [&](vcl::TObject*) {
@@ -789,7 +789,7 @@ TEST_P(ChangedFolder, DeepInTheChainIsNotReachedAgainByItsOldName) {
     testsupport::DeepChain chain(tree.Path(), Levels, "d", testsupport::FileTicks(2001, 3, 4));
     const std::string changed = chain.Folder(Changed);
     const std::string parent = chain.Folder(Changed - 1);
-    testseams::SetWalkStepProbe([&](TWalkStep step, const std::string& folder, std::string_view) {
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view folder, std::string_view) {
         if (step != TWalkStep::Listing || folder != chain.Folder(Levels))
             return;
         std::filesystem::rename(changed, parent + "gone");

@@ -65,7 +65,7 @@ BOOL SystemFreeLibrary(HMODULE module) {
     return testseams::CurrentUtilsCalls.FreeLibrary(module);
 }
 
-void BeforeWalkStep(TWalkStep step, const std::string& folder, std::string_view name) {
+void BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name) {
     if (testseams::TheWalkStepProbe)
         testseams::TheWalkStepProbe(step, folder, name);
 }

@@ -44,7 +44,7 @@ TUtilsCalls& UtilsCalls();
 // the path of the folder it is taken in and the name it is taken on
 // (WalkStep.h); nullptr for none.
 using WalkStepProbe =
-    std::function<void(TWalkStep step, const std::string& folder, std::string_view name)>;
+    std::function<void(TWalkStep step, std::string_view folder, std::string_view name)>;
 void SetWalkStepProbe(WalkStepProbe probe);
 
 // Everything back to the system's own.
