@@ -304,12 +304,15 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     const std::string& path = TreeScanner->FileFound();
     try {
         // A file goes only when it is old both as its folder's listing gave it
-        // and as it is now. A file listed young stays without a second look
-        // (that saves a status call for each one): a look now could only see
-        // it written since, or its time set back since the listing, and no
-        // file is deleted on an older time than the one it was listed with.
-        if (!IsOld(FileTimeToDateStampUTC(TreeScanner->FileLastWriteTime())) ||
-            !IsOld(FileDateTimeUTC(path)))
+        // and as it is now, read through its held folder. A file listed young
+        // stays without a second look (that saves a status call for each
+        // one): a look now could only see it written since, or its time set
+        // back since the listing, and no file is deleted on an older time than
+        // the one it was listed with.
+        if (!IsOld(FileTimeToDateStampUTC(TreeScanner->FileLastWriteTime())))
+            return;
+        FILETIME now{};
+        if (TreeScanner->LookAtFoundFile(now) != 0 || !IsOld(FileTimeToDateStampUTC(now)))
             return;
     } catch (const vcl::EConvertError&) {
         // A time past the year 9999 cannot be a date: leave the file alone,
@@ -327,8 +330,9 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
                 ListDeleted(path);
             return;
         }
-        if (!DeleteFileA(path.c_str())) {
-            const DWORD error = GetLastError();
+        // Exactly the file just looked at, through the same held folder.
+        const DWORD error = TreeScanner->DeleteFoundFile();
+        if (error != 0) {
             // A file gone since the listing needs no deleting any more.
             if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
                 !StoppedOnRequest(error))
@@ -363,11 +367,12 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
     if (!FRemoveEmpty || FDryRun || !MayChange())
         return;
     const std::string& folder = TreeScanner->FileFound();
-    if (RemoveDirectoryA(folder.c_str())) {
+    // Through the parent's held folder, and only the folder that was walked.
+    const DWORD error = TreeScanner->RemoveDoneDirectory();
+    if (error == 0) {
         LogLine("removed folder " + folder);
         return;
     }
-    const DWORD error = GetLastError();
     // A folder that could not be read has been named already; what keeps it
     // from going is that it could not be read.
     if (folder == FUnreadFolder)

@@ -29,6 +29,8 @@
 # a copy of 1M files takes some twenty seconds to make).
 #
 # Usage: bench/run.sh [WORK_DIR]
+#   BENCH_ONLY=REGEX run only the cases whose names match (grep -E), for
+#                    instance BENCH_ONLY=1M for the rows of a million files
 #   BENCH_BUILD=DIR  use the snipwood and make_tree already built in DIR
 #                    (for instance a build of older code) instead of building
 #                    build-bench; CALL_FLOOR=PROGRAM and KEEP_PRIORITY=LIB name
@@ -90,9 +92,7 @@ fresh() { # DIR FOLDERS FILES OLD_PERCENT
   rm -rf "$1"
   "$make_tree" "$1" "$2" "$3" "$4"
   sync
-  # A folder changed in the last two seconds is read again for each listing
-  # (platform/posix/folder_reading.h); the trees of a housekeeping run are
-  # older than that.
+  # Settled as the trees of a housekeeping run are.
   sleep 3
   find "$1" >/dev/null # the same warm caches for every run
 }
@@ -100,8 +100,14 @@ fresh() { # DIR FOLDERS FILES OLD_PERCENT
 # Deletion: each run gets a fresh copy made just before it, so that every
 # run starts from the same state (the writeback of a copy, or of a run
 # before, slowed the next run by up to a fifth here); the order rotates by round.
+# Whether the case NAME is one BENCH_ONLY asks for.
+wanted() {
+  [ -z "${BENCH_ONLY:-}" ] || grep -qE -- "$BENCH_ONLY" <<<"$1"
+}
+
 delete_case() { # NAME FOLDERS FILES ROUNDS AIM
   local name=$1 folders=$2 files=$3 n=$4 aim=$5
+  wanted "$name" || return 0
   local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
   local left_snip left_find order=(snip find floor once) k tree="$work/tree"
   for ((r = 1; r <= n; ++r)); do
@@ -137,6 +143,7 @@ delete_case() { # NAME FOLDERS FILES ROUNDS AIM
 # Nothing old: one tree, the runs alternate.
 scan_case() { # NAME FOLDERS FILES AIM
   local name=$1 folders=$2 files=$3 aim=$4
+  wanted "$name" || return 0
   local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
   fresh "$work/scan" "$folders" "$files" 0
   for ((r = 1; r <= rounds; ++r)); do

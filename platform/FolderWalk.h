@@ -15,6 +15,12 @@
 // Windows NT handles opened relative to their parent (platform/windows/
 // folder_walk.cpp). Both give Win32 error codes (ERROR_...), the same code
 // for the same outcome, so the walk and its tests read them alike.
+//
+// A name handed to a call is one entry's name: empty, ".", "..", or one
+// holding a folder delimiter (or a zero) is refused (ERROR_INVALID_NAME)
+// before the system is asked anything. On Linux, after a request to end
+// (SIGTERM and the like, posix_host.h), every call refuses
+// (ERROR_OPERATION_ABORTED), as the Win32 subset's file calls do.
 #pragma once
 
 #include "win32.h"
@@ -48,8 +54,13 @@ struct Identity {
 enum class EntryKind : uint8_t {
     File,   // a plain file
     Folder, // a folder that is no link, junction or other reparse point
-    Link,   // a symbolic link, a junction, or any other reparse point
-    Other,  // a device, a pipe, a socket...
+    // A symbolic link, a junction, or any other reparse point, also a folder
+    // where another file system is mounted (Windows lists a mounted volume
+    // as a reparse point). FILE_ATTRIBUTE_DIRECTORY in `attributes` tells a
+    // link that counts as a folder (to a folder, a junction, a mount) from
+    // one that counts as a file (to a file, or to nothing).
+    Link,
+    Other, // a device, a pipe, a socket...
 };
 
 // One entry of a listing. `name` stays valid only during the call that hands
@@ -61,8 +72,10 @@ struct ListedEntry {
     // still have it. On Linux the parent's device and the entry's inode.
     Identity identity;
     // What the listing gives without a further call: on Windows all three
-    // (`detailed` true); on Linux none of them, and only the hidden bit of
-    // `attributes`, from the name, is set.
+    // (`detailed` true); on Linux neither size nor time, and of the
+    // attributes only FILE_ATTRIBUTE_HIDDEN (a name starting with '.'),
+    // FILE_ATTRIBUTE_DIRECTORY and FILE_ATTRIBUTE_REPARSE_POINT, the latter
+    // two as `kind` says.
     bool detailed = false;
     uint32_t attributes = 0; // FILE_ATTRIBUTE_...
     uint64_t size = 0;
@@ -111,56 +124,90 @@ class FileLook {
     uint32_t attributes = 0; // FILE_ATTRIBUTE_...
     uint64_t size = 0;
     FILETIME lastWrite{};
+    // Whether this holds a look that a deletion can use.
+    bool Taken() const;
     void Release();
 
   private:
     friend struct Access;
 #ifdef _WIN32
+    // Open for reading attributes only, so that a look stands in no one's
+    // way; the deletion opens the same file again through it, and the file
+    // it gets must still have the id that the look read.
     HANDLE FHandle = INVALID_HANDLE_VALUE;
+    uint64_t FFileId = 0;
 #else
-    // Which file was looked at, for the deletion's check.
-    uint64_t FDevice = 0;
-    uint64_t FInode = 0;
+    // False once released or used up.
+    bool FTaken = false;
 #endif
 };
 
 // Every call returns 0 or a Win32 error code.
 
 // Opens the folder a walk starts at by its path, in the program's 8-bit code
-// page, as the user wrote it (a link there is the user's choice). A relative
-// path, a bare drive ("C:") and a share are made absolute first. Refuses
-// anything that is not a folder (ERROR_DIRECTORY) and a missing one
-// (ERROR_PATH_NOT_FOUND or ERROR_FILE_NOT_FOUND).
+// page, as the user wrote it (a link there is the user's choice), with or
+// without a final delimiter. A relative path, a bare drive ("C:") and a
+// share are made absolute first. A missing folder, and a file or anything
+// else that is no folder, give ERROR_PATH_NOT_FOUND, as a directory search
+// there does; other failures their own code (ERROR_ACCESS_DENIED...).
 DWORD OpenStart(const std::string& path, HeldFolder& start);
 
 // Hands every entry of `folder` but "." and ".." to `take`, in the system's
-// order. A read that the system breaks off returns its error, after the
-// entries read before it; they are all that can be known of the folder.
-// `take` must not call back into this interface for the same folder.
+// order, each once. A read that the system breaks off returns its error,
+// after the entries read before it; they are all that can be known of the
+// folder. A folder that may not be read gives ERROR_ACCESS_DENIED and no
+// entry. `take` must not call back into this interface for the same folder.
 using EntrySink = void (*)(void* context, const ListedEntry& entry);
 DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context);
 
-// Opens the subfolder `name` of `parent`. Refuses a link, a junction or any
-// other reparse point, a mount point, another volume or file system, and
-// anything that is not a folder (ERROR_DIRECTORY); and a folder whose
-// identity is not `expected` (ERROR_PATH_NOT_FOUND: the folder that was
-// listed is gone from that name).
+// Opens the subfolder `name` of `parent`, asking for no more than a walk
+// needs (it can be listed, and its entries deleted, as far as the rights
+// allow). Refuses a link, a junction or any other reparse point, a mount
+// point, another volume or file system, and anything that is not a folder
+// (ERROR_DIRECTORY); a missing name (ERROR_FILE_NOT_FOUND); and a folder
+// whose identity is not `expected` (ERROR_PATH_NOT_FOUND: the folder that
+// was listed is gone from that name). `child` is empty after a refusal.
 DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
                   HeldFolder& child);
 
 // Reads the file `name` of `parent` afresh: its attributes, size and
-// last-write time, through the file itself. Refuses anything but a plain
-// file (a link, a folder: ERROR_FILE_NOT_FOUND), never following a link.
+// last-write time. What is looked at is the entry itself, never a link's
+// target: a plain file, or a link that counts as a file (to a file, or to
+// nothing: its own time and FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by
+// name takes them. Refuses a folder and a link that counts as a folder
+// (ERROR_ACCESS_DENIED, as a deletion of them is refused), a missing name
+// and any other kind of entry (ERROR_FILE_NOT_FOUND). The attributes are
+// the system's (on Linux FILE_ATTRIBUTE_READONLY without the owner's write
+// permission, FILE_ATTRIBUTE_HIDDEN for a name starting with '.', else
+// FILE_ATTRIBUTE_NORMAL). `look` is released first, and stays empty after a
+// refusal.
 DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 
-// Deletes the file `name` of `parent` that `look` was taken of, and nothing
-// else: on Windows through the look's own handle; on Linux by unlinkat, with
-// the look's identity checked against the name first. A read-only file is
-// refused (ERROR_ACCESS_DENIED), as Windows refuses it. The look is used up.
+// Deletes the entry `name` of `parent` that `look` was taken of, and
+// nothing else; the look is used up whatever the outcome.
+//   - A look whose attributes say read-only is refused (ERROR_ACCESS_DENIED),
+//     as Windows refuses it. Linux asks the system no second time: there a
+//     file made read-only after the look goes, and one made writable stays.
+//   - A name that holds nothing any more: ERROR_FILE_NOT_FOUND (on Windows,
+//     where the handle holds the file, whatever deleting it again gives).
+//   - Windows deletes through the look's own handle, which holds the file
+//     itself: another file put under the name since the look (renamed over
+//     it, deleted and made anew) is not deleted, and the looked file goes
+//     wherever it was renamed to. Linux deletes only by name, and its unlink
+//     cannot be asked to take one file only: the entry the name holds at the
+//     unlink goes (a plain file or a link, never a folder; the held folder
+//     keeps it within the tree). Telling a swap there would cost a second
+//     status read per deleted file, that the decision's look has just made,
+//     and would still leave the moment between that read and the unlink:
+//     the look a moment before stands for it, as it does for find -delete.
+//   - An empty look: ERROR_INVALID_PARAMETER.
 DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look);
 
 // Removes the subfolder `name` of `parent` when it is empty and still the
-// folder of `expected` (ERROR_DIR_NOT_EMPTY, ERROR_PATH_NOT_FOUND).
+// folder of `expected`: refuses one that is not empty (ERROR_DIR_NOT_EMPTY),
+// another entry under the name, also a link (ERROR_PATH_NOT_FOUND), a
+// missing name (ERROR_FILE_NOT_FOUND) and a read-only folder
+// (ERROR_ACCESS_DENIED, as Windows refuses it).
 DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected);
 
 // A name as it is shown and reported, in the program's 8-bit code page; and

@@ -7,7 +7,11 @@
 #include <cstring>
 
 void TEntryList::Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow,
-                     const FILETIME& lastWrite) {
+                     const FILETIME& lastWrite, std::string_view extra) {
+    const std::size_t extraLength = std::min(extra.size(), MostExtraBytes);
+    FNames.append(extra.data(), extraLength);
+    FNames.push_back(static_cast<char>(extraLength & 0xff));
+    FNames.push_back(static_cast<char>(extraLength >> 8));
     const std::size_t offset = FNames.size();
     FNames.append(name, length);
     const std::size_t keyLength = vcl::AppendListSortKey(FNames, name, length);
@@ -15,11 +19,20 @@ void TEntryList::Add(const char* name, std::size_t length, uint32_t attributes, 
                         attributes, sizeLow, lastWrite});
 }
 
-void TEntryList::AddFolder(const char* name, std::size_t length, char delimiter) {
-    char path[MAX_PATH + 1];
-    std::memcpy(path, name, length);
-    path[length] = delimiter;
-    Add(path, length + 1, 0, 0, FILETIME{});
+void TEntryList::AddFolder(const char* name, std::size_t length, char delimiter,
+                           std::string_view extra) {
+    // A name the system shows in UTF-8 may pass MAX_PATH bytes.
+    std::string path;
+    path.reserve(length + 1);
+    path.append(name, length).push_back(delimiter);
+    Add(path.data(), path.size(), 0, 0, FILETIME{}, extra);
+}
+
+std::string_view TEntryList::Extra(std::size_t index) const {
+    const std::size_t offset = FRecords[index].Offset();
+    const auto* count = reinterpret_cast<const unsigned char*>(FNames.data() + offset - 2);
+    const std::size_t length = count[0] | static_cast<std::size_t>(count[1]) << 8;
+    return std::string_view(FNames.data() + offset - 2 - length, length);
 }
 
 void TEntryList::Sort() {

@@ -26,11 +26,16 @@
 // order only once Sort has run after the last Add.
 class TEntryList {
   public:
-    // Adds a name shorter than MAX_PATH with what its listing said of it.
+    // Adds a name shorter than MAX_PATH with what its listing said of it,
+    // and `extra`: up to MostExtraBytes that the list keeps with the entry
+    // for its owner, unread (the walk keeps a folder's identity there, and
+    // the name as the system gives it where that is not the name shown).
+    static constexpr std::size_t MostExtraBytes = 1024;
     void Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow,
-             const FILETIME& lastWrite);
+             const FILETIME& lastWrite, std::string_view extra = {});
     // Adds `name` with a final `delimiter`: folders sort as their paths do.
-    void AddFolder(const char* name, std::size_t length, char delimiter);
+    void AddFolder(const char* name, std::size_t length, char delimiter,
+                   std::string_view extra = {});
 
     // Sorts the entries; of byte-identical names one stays, with what the
     // one added last said of it.
@@ -41,12 +46,16 @@ class TEntryList {
         const Record& record = FRecords[index];
         return std::string_view(FNames.data() + record.Offset(), record.NameLength());
     }
+    // The bytes added with the entry.
+    std::string_view Extra(std::size_t index) const;
     uint32_t Attributes(std::size_t index) const { return FRecords[index].attributes; }
     uint32_t SizeLow(std::size_t index) const { return FRecords[index].sizeLow; }
     const FILETIME& LastWrite(std::size_t index) const { return FRecords[index].lastWrite; }
 
   private:
-    // Names are shorter than MAX_PATH, with room to spare in 12 bits; a key
+    // In the block, an entry is its extra bytes, their count in two bytes,
+    // its name (where the record's offset points) and its sort key. Names
+    // are shorter than MAX_PATH, with room to spare in 12 bits; a key
     // longer than 12 bits allow is kept only in part, and names whose kept
     // parts are equal go to the list comparison. 40 bits of offset hold a
     // block of a terabyte.

@@ -1,8 +1,13 @@
 // The tree scanner; see TreeScan.h.
 //
-// Each folder is listed once, completely, and its search handle closed
-// before the first event of that folder fires, so no handle is open while a
-// handler runs and at most one is open at any time. The listing gives the
+// The walk goes through held folders (FolderWalk.h): the start is opened by
+// its path, and every folder below it through its parent's held folder, by
+// its one name, checked to be the folder its parent's listing showed. The
+// path of a folder or file is put together only for the events, and then
+// one name at a time (FFileFound, FDirectoryFound).
+//
+// Each folder is listed once, completely, before the first event of its
+// files fires, so no listing is open while a handler runs. The listing gives the
 // subfolders, and the files whose long names match a mask: the scanner
 // matches every name itself (platform/Wildcard.h), because the system's own
 // search by a mask also matches the short 8.3 names it makes for long ones,
@@ -16,13 +21,15 @@
 #include "TreeScan.h"
 
 #include "EntryList.h"
-#include "FindHandle.h"
+#include "FolderWalk.h"
+#include "WalkStep.h"
 #include "Wildcard.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -31,41 +38,19 @@ namespace {
 // The volume-label bit of old FAT directory entries.
 constexpr DWORD VolumeLabelAttribute = 0x8;
 
-bool IsDotEntry(const char* name) {
-    return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
+// A mask for the names as the walk lists them: bytes on Linux, caseless in
+// ASCII; UTF-16 on Windows, caseless as the system has it.
+#ifdef _WIN32
+using WalkMask = wildcard::PatternW;
+WalkMask MakeMask(const std::string& mask) {
+    return WalkMask(walk::NameFromShown(mask));
 }
-
-// Whether a failed search only means that there was nothing (more) to find.
-bool FoundNothingMore(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+#else
+using WalkMask = wildcard::Pattern;
+WalkMask MakeMask(const std::string& mask) {
+    return WalkMask(mask);
 }
-
-// Passes every entry of a search to `take`. Returns 0, or the error code
-// when the system refused the listing or broke it off.
-template <class Take> DWORD ListEntries(HANDLE first, WIN32_FIND_DATAA& data, Take take) {
-    if (first == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return FoundNothingMore(error) ? 0 : error;
-    }
-    TFindHandle search(first);
-    do {
-        take(data);
-    } while (FindNextFileA(search.Get(), &data));
-    const DWORD error = GetLastError();
-    return FoundNothingMore(error) ? 0 : error;
-}
-
-// A search of every entry of `folder` (one ending in a delimiter).
-HANDLE ListFolder(const std::string& folder, WIN32_FIND_DATAA& data) {
-    // The basic information level spares the system the short names, which
-    // are never read. Systems that do not know it get the plain search.
-    const std::string pattern = folder + "*";
-    HANDLE handle = FindFirstFileExA(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                     nullptr, 0);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        handle = FindFirstFileA(pattern.c_str(), &data);
-    return handle;
-}
+#endif
 
 // The process's current directory, however long; empty if it cannot be read.
 // A buffer too small is answered with the size needed, and the directory may
@@ -80,15 +65,6 @@ std::string CurrentDirectory() {
         }
         buffer.resize(length);
     }
-}
-
-// Whether an exclusion matches an entry's name in its folder: the long name
-// alone, as for the masks.
-bool IsExcluded(const std::vector<wildcard::NameMask>& exclusions, std::string_view name) {
-    for (const wildcard::NameMask& exclusion : exclusions)
-        if (exclusion.Matches(name))
-            return true;
-    return false;
 }
 
 } // namespace
@@ -134,6 +110,120 @@ void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
     FMaskList->SetCommaText(text);
 }
 
+// The walk under way: its levels, the masks, and what the handlers of the
+// current event may act on.
+struct TTreeScanner::TWalk {
+    struct Level {
+        // The folder's name within its parent, as the system takes it, and
+        // the identity its parent's listing gave it (the start's: as opened).
+        walk::Name name;
+        walk::Identity identity;
+        // Open while this level is among those held (KeepsHeld); given back
+        // otherwise, and opened again from the nearest held level above it.
+        walk::HeldFolder folder;
+        // Could not be opened again as the same folder: nothing in it or
+        // below it is reached any more.
+        bool lost = false;
+        // The length of the folder's path, with its final delimiter.
+        std::size_t pathLength = 0;
+        // The subfolders still to walk, in the list's order from `next` on;
+        // the list is dropped once the last is taken, so that a level of a
+        // deep chain costs its name and some two hundred bytes (measured:
+        // 34 MB at the peak for a chain of 100,000, 6 MB of it any run's).
+        TEntryList subfolders;
+        std::size_t next = 0;
+    };
+
+    std::string start;
+    std::vector<WalkMask> masks;
+    // Names of entries the walk leaves alone, files and folders alike.
+    std::vector<WalkMask> exclusions;
+    // A deque: a level stays where it is however deep the walk goes.
+    std::deque<Level> levels;
+
+    // During OnFileFound: the file's name as the system takes it, and its
+    // look. Where the listing gave only names, the look is due until the
+    // first read of a property makes it (`lookDue`); that look then stands
+    // for the decision's (`lookForEvent`) until a handler takes it so.
+    bool inFileEvent = false;
+    walk::Name file;
+    walk::FileLook look;
+    bool lookDue = false;
+    bool lookForEvent = false;
+    DWORD lookError = 0;
+    // During OnDirectoryDone: the finished level is levels.back().
+    bool inDoneEvent = false;
+};
+
+namespace {
+
+// Levels this near the deepest one are all held; above them only a few, at
+// wider and wider spacing (KeepsHeld).
+constexpr std::size_t HeldNearTheBottom = 32;
+
+// Whether the level at `depth` (the start is 0) stays held while the walk
+// is at `deepest`: the start and the deepest HeldNearTheBottom levels
+// always; above them two levels in each span of HeldNearTheBottom * 2^j
+// levels further up, those whose depth is a multiple of 2^(j + 4). So at
+// most about 2 log2(depth) more are held, and a level given back is at
+// most a few times as far from a held one as from the bottom: climbing out
+// of a chain of n levels reopens some n log n folders in all, where the
+// deepest levels alone would cost n^2 / HeldNearTheBottom.
+bool KeepsHeld(std::size_t depth, std::size_t deepest) {
+    if (depth == 0)
+        return true;
+    const std::size_t above = deepest - depth;
+    if (above < HeldNearTheBottom)
+        return true;
+    std::size_t span = 0;
+    for (std::size_t rest = above / HeldNearTheBottom; rest > 1; rest >>= 1)
+        ++span;
+    const std::size_t spacing = span + 4 < 63 ? std::size_t{1} << (span + 4) : 0;
+    return spacing != 0 && depth % spacing == 0;
+}
+
+// A folder's extra bytes in its list: its identity, then (where the system
+// takes names in another form than the one shown) its name as the system
+// gives it.
+std::string FolderExtra(const walk::ListedEntry& entry) {
+    std::string extra(reinterpret_cast<const char*>(&entry.identity), sizeof(walk::Identity));
+#ifdef _WIN32
+    extra.append(reinterpret_cast<const char*>(entry.name.data()),
+                 entry.name.size() * sizeof(walk::NameChar));
+#endif
+    return extra;
+}
+
+walk::Identity IdentityIn(std::string_view extra) {
+    walk::Identity identity;
+    std::memcpy(&identity, extra.data(), sizeof identity);
+    return identity;
+}
+
+// The system's form of a listed name, from the name shown (`shown`, without
+// a final delimiter) and the bytes kept after the first `skip` of `extra`.
+void SystemName(std::string_view shown, std::string_view extra, std::size_t skip,
+                walk::Name& name) {
+#ifdef _WIN32
+    (void)shown;
+    name.resize((extra.size() - skip) / sizeof(walk::NameChar));
+    std::memcpy(name.data(), extra.data() + skip, name.size() * sizeof(walk::NameChar));
+#else
+    (void)extra;
+    (void)skip;
+    name.assign(shown);
+#endif
+}
+
+// What an entering the walk was refused means to the handlers: a folder that
+// is a link, a mount point or no folder any more since its parent was listed
+// is gone from the walk, as a missing one is.
+DWORD FolderError(DWORD error) {
+    return error == ERROR_DIRECTORY || error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
+}
+
+} // namespace
+
 void TTreeScanner::SetExclusions(const std::vector<std::string>& patterns) {
     if (FSearchInProgress)
         return;
@@ -154,106 +244,338 @@ void TTreeScanner::Search() {
     // name the root of the drive (of the file system on Linux).
     if (!FInitialDirectory.empty()) {
         FInitialDirectory = vcl::IncludeTrailingPathDelimiter(FInitialDirectory);
-        const std::string start = FInitialDirectory;
+        FWalk = std::make_unique<TWalk>();
+        FWalk->start = FInitialDirectory;
         // The masks stay as they are while the search is in progress.
-        TNameMasks masks;
         for (int index = 0; index < FMaskList->Count(); ++index) {
             const std::string& mask = FMaskList->Strings(index);
             if (!mask.empty() && IsFolderLocalMask(mask))
-                masks.files.emplace_back(mask);
+                FWalk->masks.push_back(MakeMask(mask));
         }
         for (const std::string& pattern : FExclusions)
             if (!pattern.empty() && IsFolderLocalMask(pattern))
-                masks.exclusions.emplace_back(pattern);
-        ScanDirectory(start, masks);
+                FWalk->exclusions.push_back(MakeMask(pattern));
+        // Every held folder is given back however the walk ends, also
+        // through a handler's exception.
+        struct EndOfWalk {
+            std::unique_ptr<TWalk>& walk;
+            ~EndOfWalk() { walk.reset(); }
+        } endOfWalk{FWalk};
+        Walk();
     }
     FSearchInProgress = false;
     Fire(OnSearchDone);
 }
 
-void TTreeScanner::ScanDirectory(const std::string& folder, const TNameMasks& masks) {
+void TTreeScanner::Walk() {
+    TWalk& walk = *FWalk;
+    walk.levels.emplace_back();
+    walk.levels.back().pathLength = walk.start.size();
+    FDirectoryFound = walk.start;
+    VisitFolder();
+    while (!walk.levels.empty()) {
+        TWalk::Level& level = walk.levels.back();
+        const std::size_t depth = walk.levels.size() - 1;
+        if (level.next < level.subfolders.Count()) {
+            const std::size_t index = level.next++;
+            const std::string_view shown = level.subfolders.Name(index);
+            if (!FRecursive) {
+                FFileFound.resize(level.pathLength);
+                FFileFound.append(shown);
+                Fire(OnDirectoryFound);
+                continue;
+            }
+            // The last folder found has this one's parent as a prefix: it is
+            // this level or lies below it. FileFound keeps what it held
+            // until the folder's own event has fired (VisitFolder).
+            FDirectoryFound.resize(level.pathLength);
+            FDirectoryFound.append(shown);
+            TWalk::Level child;
+            const std::string_view extra = level.subfolders.Extra(index);
+            child.identity = IdentityIn(extra);
+            SystemName(shown.substr(0, shown.size() - 1), extra, sizeof(walk::Identity),
+                       child.name);
+            child.pathLength = FDirectoryFound.size();
+            if (level.next == level.subfolders.Count())
+                level.subfolders = TEntryList();
+            // The parent is held to enter the child through it; one that
+            // cannot be reached again leaves the child unreached too.
+            child.lost = !HoldLevel(depth);
+            walk.levels.push_back(std::move(child));
+            VisitFolder();
+            continue;
+        }
+        // The level is finished: its folder is given back before its
+        // handlers run, and its parent held, through which it is removed.
+        FFileFound.resize(level.pathLength);
+        level.folder.Release();
+        if (depth > 0)
+            HoldLevel(depth - 1);
+        walk.inDoneEvent = true;
+        Fire(OnDirectoryDone);
+        walk.inDoneEvent = false;
+        walk.levels.pop_back();
+    }
+}
+
+// Opens the level at `depth` again when it was given back: from the nearest
+// held level above it, name by name, each folder checked to be the one that
+// was listed (EnterFolder). On the way the levels that KeepsHeld keeps stay
+// held. False, with the level and all below it lost, when any is not.
+bool TTreeScanner::HoldLevel(std::size_t depth) {
+    std::deque<TWalk::Level>& levels = FWalk->levels;
+    if (levels[depth].folder.Held())
+        return true;
+    if (levels[depth].lost)
+        return false;
+    std::size_t held = depth;
+    while (held > 0 && !levels[held].folder.Held())
+        --held;
+    if (!levels[held].folder.Held())
+        return false; // the start itself could not be opened
+    for (std::size_t at = held + 1; at <= depth; ++at) {
+        TWalk::Level& level = levels[at];
+        const DWORD error =
+            walk::EnterFolder(levels[at - 1].folder, level.name, level.identity, level.folder);
+        if (error != 0) {
+            for (std::size_t below = at; below < levels.size(); ++below) {
+                levels[below].lost = true;
+                levels[below].folder.Release();
+            }
+            return false;
+        }
+        if (at - 1 > held && !KeepsHeld(at - 1, depth))
+            levels[at - 1].folder.Release();
+    }
+    return true;
+}
+
+// The walk has just gone down to `depth`: the levels that KeepsHeld no
+// longer keeps are given back. Only the levels at a span's lower edge can
+// have crossed it.
+void TTreeScanner::GiveBackAbove(std::size_t depth) {
+    std::deque<TWalk::Level>& levels = FWalk->levels;
+    for (std::size_t distance = HeldNearTheBottom; distance < depth; distance *= 2) {
+        const std::size_t above = depth - distance;
+        if (!KeepsHeld(above, depth))
+            levels[above].folder.Release();
+    }
+}
+
+namespace {
+
+// Where a listing's entries go: the subfolders to walk and the files the
+// masks match, by the scanner's rules for hidden and system entries.
+struct TListing {
+    const std::vector<WalkMask>* masks;
+    const std::vector<WalkMask>* exclusions;
+    bool subfoldersToo;
+    bool hiddenFiles;
+    bool hiddenFolders;
+    TEntryList* subfolders;
+    TEntryList* files;
+    // Whether the listing gave every file's time, size and attributes.
+    bool detailed = true;
+    std::string shown; // the name shown, where it is not the system's (Windows)
+};
+
+void TakeEntry(void* context, const walk::ListedEntry& entry) {
+    TListing& listing = *static_cast<TListing*>(context);
+    const DWORD attributes = entry.attributes;
+#ifdef _WIN32
+    listing.shown = walk::ShownName(entry.name);
+    const std::string_view shown(listing.shown);
+#else
+    const std::string_view shown(entry.name); // the bytes as they are
+#endif
+    // The long name alone, as for the masks.
+    for (const WalkMask& exclusion : *listing.exclusions)
+        if (exclusion.Matches(entry.name))
+            return;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (!listing.subfoldersToo)
+            return;
+        if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
+            return;
+        if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !listing.hiddenFolders)
+            return;
+        // A folder that is a link (a symbolic link or a junction) or a
+        // mount point leads out of the tree the user named: never entered.
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || entry.kind != walk::EntryKind::Folder)
+            return;
+        listing.subfolders->AddFolder(shown.data(), shown.size(), vcl::PathDelimiter,
+                                      FolderExtra(entry));
+        return;
+    }
+    // A link that counts as a file is one; a device, a pipe is none.
+    if (entry.kind != walk::EntryKind::File && entry.kind != walk::EntryKind::Link)
+        return;
+    if (attributes & VolumeLabelAttribute)
+        return;
+    if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !listing.hiddenFiles)
+        return;
+    // The long name only, and once however many masks match it.
+    for (const WalkMask& mask : *listing.masks) {
+        if (mask.Matches(entry.name)) {
+            std::string_view extra;
+#ifdef _WIN32
+            extra = std::string_view(reinterpret_cast<const char*>(entry.name.data()),
+                                     entry.name.size() * sizeof(walk::NameChar));
+#endif
+            listing.files->Add(shown.data(), shown.size(), attributes,
+                               static_cast<uint32_t>(entry.size & 0xffffffffu), entry.lastWrite,
+                               extra);
+            listing.detailed = listing.detailed && entry.detailed;
+            return;
+        }
+    }
+}
+
+} // namespace
+
+// The folder of the deepest level: its events, its listing and its files.
+void TTreeScanner::VisitFolder() {
+    TWalk& walk = *FWalk;
+    const std::size_t depth = walk.levels.size() - 1;
+    TWalk::Level& level = walk.levels.back();
     if (vcl::Application != nullptr)
         vcl::Application->ProcessMessages();
-    FDirectoryFound = folder;
     Fire(OnDirectoryFound);
     FFileSize = 0;
-    FFileFound = folder;
+    // FileFound holds what it held before the event (the last file of the
+    // parent, say), with the parent's path as its prefix.
+    const std::size_t parentLength = depth > 0 ? walk.levels[depth - 1].pathLength : 0;
+    FFileFound.resize(parentLength);
+    FFileFound.append(FDirectoryFound, parentLength, std::string::npos);
 
-    TEntryList subfolders;
-    const bool subfoldersToo = FRecursive;
+    DWORD error = 0;
+    if (depth == 0) {
+        error = walk::OpenStart(walk.start, level.folder);
+        level.identity = level.folder.Id();
+    } else if (level.lost) {
+        error = ERROR_PATH_NOT_FOUND;
+    } else {
+        BeforeWalkStep(
+            TWalkStep::Entering, std::string_view(FFileFound).substr(0, parentLength),
+            std::string_view(FFileFound).substr(parentLength, level.pathLength - parentLength - 1));
+        error = FolderError(walk::EnterFolder(walk.levels[depth - 1].folder, level.name,
+                                              level.identity, level.folder));
+        if (error == 0)
+            GiveBackAbove(depth);
+        else
+            level.lost = true;
+    }
+
+    TEntryList files;
+    TListing listing{
+        &walk.masks, &walk.exclusions, FRecursive, FFindHiddenFiles, FFindHiddenFolders, &level.subfolders,
+        &files,      true,       std::string()};
     // A folder with nothing to look for in it is not listed at all.
-    if (subfoldersToo || !masks.files.empty()) {
-        TEntryList files;
-        const bool hiddenFiles = FFindHiddenFiles;
-        const bool hiddenFolders = FFindHiddenFolders;
-        auto take = [&](const WIN32_FIND_DATAA& entry) {
-            const DWORD attributes = entry.dwFileAttributes;
-            const char* name = entry.cFileName;
-            if (IsExcluded(masks.exclusions, name))
-                return;
-            if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-                if (!subfoldersToo || IsDotEntry(name))
-                    return;
-                if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
-                    return;
-                if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenFolders)
-                    return;
-                // A folder that is a link (a symbolic link or a junction)
-                // leads out of the tree the user named: it is never entered.
-                if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-                    return;
-                subfolders.AddFolder(name, std::strlen(name), vcl::PathDelimiter);
-                return;
-            }
-            if (attributes & VolumeLabelAttribute)
-                return;
-            if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenFiles)
-                return;
-            // The long name only (cFileName, never cAlternateFileName), and
-            // once however many masks match it.
-            const std::string_view longName(name);
-            for (const wildcard::NameMask& mask : masks.files) {
-                if (mask.Matches(longName)) {
-                    files.Add(name, longName.size(), attributes, entry.nFileSizeLow,
-                              entry.ftLastWriteTime);
-                    return;
-                }
-            }
-        };
-        WIN32_FIND_DATAA data;
-        const DWORD listingError = ListEntries(ListFolder(folder, data), data, take);
-        subfolders.Sort();
+    if (error == 0 && (FRecursive || !walk.masks.empty())) {
+        BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
+        error = walk::ListFolder(level.folder, TakeEntry, &listing);
+        level.subfolders.Sort();
         files.Sort();
+    }
+    if (error != 0) {
+        FErrorCode = error;
+        Fire(OnDirectoryError);
+    }
 
-        if (listingError != 0) {
-            FFileFound = folder;
-            FErrorCode = listingError;
-            Fire(OnDirectoryError);
-        }
-        for (std::size_t index = 0; index < files.Count(); ++index) {
-            FFileFound.assign(folder).append(files.Name(index));
-            FFileSize = static_cast<int32_t>(files.SizeLow(index));
-            FFileAttributes = files.Attributes(index);
-            FFileLastWrite = files.LastWrite(index);
-            Fire(OnFileFound);
-        }
+    for (std::size_t index = 0; index < files.Count(); ++index) {
+        const std::string_view shown = files.Name(index);
+        SystemName(shown, files.Extra(index), 0, walk.file);
+        FFileFound.resize(level.pathLength);
+        FFileFound.append(shown);
+        walk.lookForEvent = false;
+        // Where the listing told the name and kind alone, the rest waits for
+        // the look that a handler's first question makes: a handler that
+        // asks nothing costs no status read, and one that decides on the
+        // answer decides on a look made that moment.
+        walk.lookDue = !listing.detailed;
+        FFileSize = static_cast<int32_t>(files.SizeLow(index));
+        FFileAttributes = files.Attributes(index);
+        FFileLastWrite = files.LastWrite(index);
+        walk.inFileEvent = true;
+        Fire(OnFileFound);
+        walk.inFileEvent = false;
+        walk.lookDue = false;
+        walk.look.Release();
     }
     FFileSize = 0;
     FFileAttributes = 0;
     FFileLastWrite = FILETIME{};
+}
 
-    std::string subfolder;
-    for (std::size_t index = 0; index < subfolders.Count(); ++index) {
-        subfolder.assign(folder).append(subfolders.Name(index));
-        if (FRecursive) {
-            ScanDirectory(subfolder, masks);
-        } else {
-            FFileFound = subfolder;
-            Fire(OnDirectoryFound);
-        }
+void TTreeScanner::TakeDueLook() const {
+    if (!FWalk || !FWalk->lookDue)
+        return;
+    TWalk& walk = *FWalk;
+    walk.lookDue = false;
+    const TWalk::Level& level = walk.levels.back();
+    BeforeWalkStep(TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength),
+                   std::string_view(FFileFound).substr(level.pathLength));
+    walk.lookError = walk::LookAtFile(level.folder, walk.file, walk.look);
+    if (walk.lookError != 0)
+        return; // gone since the listing, or no file any more: zeros
+    walk.lookForEvent = true;
+    FFileSize = static_cast<int32_t>(walk.look.size & 0xffffffffu);
+    FFileAttributes = walk.look.attributes;
+    FFileLastWrite = walk.look.lastWrite;
+}
+
+DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
+    if (!FWalk || !FWalk->inFileEvent)
+        return ERROR_INVALID_FUNCTION;
+    TWalk& walk = *FWalk;
+    if (walk.lookDue) {
+        TakeDueLook();
+        if (walk.lookError != 0)
+            return walk.lookError;
     }
-    FFileFound = folder;
-    Fire(OnDirectoryDone);
+    if (!walk.lookForEvent) {
+        const TWalk::Level& level = walk.levels.back();
+        BeforeWalkStep(TWalkStep::LookingAt,
+                       std::string_view(FFileFound).substr(0, level.pathLength),
+                       std::string_view(FFileFound).substr(level.pathLength));
+        if (const DWORD error = walk::LookAtFile(level.folder, walk.file, walk.look))
+            return error;
+    }
+    walk.lookForEvent = false;
+    lastWrite = walk.look.lastWrite;
+    return 0;
+}
+
+DWORD TTreeScanner::DeleteFoundFile() {
+    if (!FWalk || !FWalk->inFileEvent)
+        return ERROR_INVALID_FUNCTION;
+    TWalk& walk = *FWalk;
+    const TWalk::Level& level = walk.levels.back();
+    walk.lookDue = false;
+    walk.lookForEvent = false;
+    BeforeWalkStep(TWalkStep::Deleting, std::string_view(FFileFound).substr(0, level.pathLength),
+                   std::string_view(FFileFound).substr(level.pathLength));
+    return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
+}
+
+DWORD TTreeScanner::RemoveDoneDirectory() {
+    if (!FWalk || !FWalk->inDoneEvent)
+        return ERROR_INVALID_FUNCTION;
+    TWalk& walk = *FWalk;
+    const std::size_t depth = walk.levels.size() - 1;
+    if (depth == 0) {
+        // The start has no held parent: it goes by its path, as written.
+        BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start);
+        return RemoveDirectoryA(walk.start.c_str()) ? 0 : GetLastError();
+    }
+    const TWalk::Level& level = walk.levels[depth];
+    const TWalk::Level& parent = walk.levels[depth - 1];
+    if (!parent.folder.Held())
+        return ERROR_PATH_NOT_FOUND;
+    BeforeWalkStep(TWalkStep::Removing, std::string_view(FFileFound).substr(0, parent.pathLength),
+                   std::string_view(FFileFound)
+                       .substr(parent.pathLength, level.pathLength - parent.pathLength - 1));
+    return walk::RemoveFolder(parent.folder, level.name, level.identity);
 }
 
 bool TTreeScanner::SetProperty(const std::string& name, const vcl::TPropertyValue& value) {

@@ -1,19 +1,24 @@
 // TTreeScanner: a non-visual component that walks a folder tree depth-first
 // and reports, through events, each folder, its matching files in sorted
 // order, each subfolder walked the same way, and the folder as finished; and
-// a folder that the system would not list. It changes nothing on disk itself.
+// a folder that the system would not list. It changes nothing on disk itself;
+// a handler may act on the file or folder of its event through the scanner's
+// held folders (LookAtFoundFile, DeleteFoundFile, RemoveDoneDirectory), never
+// by a path that could have come to lead elsewhere.
+//
+// The walk is its own: a stack of levels, one per folder from the start
+// down to the one being walked, and no recursion, so that any depth works;
+// each level holds its folder's name, identity and the subfolders still to
+// walk, and a bounded number of levels hold their folder open.
 #pragma once
 
 #include "vcl/Classes.h"
 #include "win32.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace wildcard {
-class NameMask;
-}
 
 class TTreeScanner : public vcl::TComponent {
   public:
@@ -24,22 +29,36 @@ class TTreeScanner : public vcl::TComponent {
     vcl::TNotifyEvent OnDirectoryDone;
     vcl::TNotifyEvent OnSearchDone;
     vcl::TNotifyEvent OnFileFound;
-    // A listing of a folder failed for another reason than finding nothing
-    // (the folder is missing, is no folder, may not be read): fires once for
-    // that folder, after its OnDirectoryFound and before its files, with
-    // FileFound holding the folder and ErrorCode the system's error code.
+    // A folder could not be opened or listed (it is missing, is no folder,
+    // is a link or a mount point now, or is another folder than the one
+    // listed, all of which give ERROR_PATH_NOT_FOUND below the start; or it
+    // may not be read): fires once for that folder, after its
+    // OnDirectoryFound and before its files, with FileFound holding the
+    // folder and ErrorCode the system's error code.
     // The walk goes on with whatever could be listed.
     vcl::TNotifyEvent OnDirectoryError;
 
     const std::string& DirectoryFound() const { return FDirectoryFound; }
     const std::string& FileFound() const { return FFileFound; }
-    // The low 32 bits of the size of the file just found, read as signed.
-    int32_t FileSize() const { return FFileSize; }
-    // The attributes of the file just found (FILE_ATTRIBUTE_READONLY...).
-    uint32_t FileAttributes() const { return FFileAttributes; }
-    // The last-write time (UTC) that the listing gave for the file just
-    // found; zero at every other event. The file may have been written since.
-    const FILETIME& FileLastWriteTime() const { return FFileLastWrite; }
+    // What the listing gave of the file just found: the low 32 bits of its
+    // size, read as signed; its attributes (FILE_ATTRIBUTE_READONLY...); its
+    // last-write time (UTC), zero at every other event, the file may have
+    // been written since. Where the listing gives a name and kind alone (on
+    // Linux), the first of these read during the event looks at the file
+    // through its held folder, and that look gives all three; zeros when
+    // the file is gone.
+    int32_t FileSize() const {
+        TakeDueLook();
+        return FFileSize;
+    }
+    uint32_t FileAttributes() const {
+        TakeDueLook();
+        return FFileAttributes;
+    }
+    const FILETIME& FileLastWriteTime() const {
+        TakeDueLook();
+        return FFileLastWrite;
+    }
     // The error code of the last OnDirectoryError.
     uint32_t ErrorCode() const { return FErrorCode; }
     bool SearchInProgress() const { return FSearchInProgress; }
@@ -72,24 +91,50 @@ class TTreeScanner : public vcl::TComponent {
     // One whole search; every event of it fires from inside this call.
     void Search();
 
+    // During OnFileFound: reads the found file's last-write time afresh,
+    // through its held folder, into `lastWrite`, for a decision on it. Where
+    // the listing gave no time, the look that the event's first property
+    // read made stands for the first of these (it was made for the decision
+    // a moment before); the file then costs one status read in all. 0, or the system's
+    // code (the file is gone, is no file any more...); ERROR_INVALID_FUNCTION
+    // outside OnFileFound.
+    DWORD LookAtFoundFile(FILETIME& lastWrite);
+    // During OnFileFound, after LookAtFoundFile: deletes the file that look
+    // saw, through its held folder, and nothing else (FolderWalk.h:
+    // DeleteLookedFile). The look is used up; without one,
+    // ERROR_INVALID_PARAMETER.
+    DWORD DeleteFoundFile();
+    // During OnDirectoryDone: removes the finished folder when it is empty
+    // and still the folder that was walked, through its parent's held
+    // folder; the start folder, which has none, by its path.
+    DWORD RemoveDoneDirectory();
+
     bool SetProperty(const std::string& name, const vcl::TPropertyValue& value) override;
     vcl::TNotifyEvent* EventSlot(const std::string& name) override;
 
   private:
-    // The masks that select files, and those that exclude entries.
-    struct TNameMasks {
-        std::vector<wildcard::NameMask> files, exclusions;
-    };
-    void ScanDirectory(const std::string& folder, const TNameMasks& masks);
+    struct TWalk;
+    void Walk();
+    void VisitFolder();
+    bool HoldLevel(std::size_t depth);
+    void GiveBackAbove(std::size_t depth);
+    void TakeDueLook() const;
     void Fire(const vcl::TNotifyEvent& event) {
         if (event)
             event(this);
     }
 
+    // The walk under way (TreeScan.cpp), only during Search.
+    std::unique_ptr<TWalk> FWalk;
+    // During a walk both hold the path of the folder being walked, or one of
+    // its ancestors, as a prefix: they grow and shrink by one name at a time,
+    // so that a path is never put together anew.
     std::string FFileFound;
-    int32_t FFileSize = 0;
-    uint32_t FFileAttributes = 0;
-    FILETIME FFileLastWrite{};
+    // Mutable: filled by the look that the first read of a property makes
+    // where the listing gave none (TakeDueLook).
+    mutable int32_t FFileSize = 0;
+    mutable uint32_t FFileAttributes = 0;
+    mutable FILETIME FFileLastWrite{};
     uint32_t FErrorCode = 0;
     std::string FDirectoryFound;
     std::string FInitialDirectory;

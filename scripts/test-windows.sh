@@ -9,7 +9,8 @@
 # 32-bit Wine (build-windows/); where it cannot, the 32-bit Snipwood.exe is
 # still built and its headers checked, and the suite runs from the 64-bit
 # build under the 64-bit Wine (build-windows64/). SNIPWOOD_WINDOWS_64=1 takes
-# the 64-bit road on any machine.
+# the 64-bit road on any machine. On the 32-bit road the walk's tests run once
+# more in a 64-bit prefix, as the 32-bit program runs on 64-bit Windows.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -156,6 +157,27 @@ export SNIPWOOD_TEST_DRIVE="S:"
 echo "== Tests under Wine"
 rm -f "$build/tests/wine/finished-window.bmp" "$build/tests/wine/finished-window.png"
 (cd "$build" && ctest --output-on-failure --no-tests=error -j"$jobs")
+
+# The 32-bit build as it runs on 64-bit Windows (WoW64): the walk's tests once
+# more, in a 64-bit prefix of their own, where System32 is redirected for a
+# 32-bit program and the walk must open it as named.
+if [ "$road" = 32 ] && [ -x /usr/lib/wine/wine64 ] && [ -x /usr/lib/wine/wineserver64 ]; then
+  echo "== The walk's tests of the 32-bit build in a 64-bit prefix"
+  (
+    export WINEPREFIX="$build/wineprefix64" WINEARCH=win64 WINESERVER=/usr/lib/wine/wineserver64
+    mkdir -p "$WINEPREFIX"
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      /usr/lib/wine/wine64 wineboot -i >"$build/wineboot64.log" 2>&1
+    fi
+    ln -sfn "$drive_folder" "$WINEPREFIX/dosdevices/s:"
+    status=0
+    (cd "$build/tests/platform" &&
+      "$top/scripts/wine-run.sh" "$loader" platform_tests.exe \
+        --gtest_filter='FolderWalk*') || status=$?
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    exit $status
+  )
+fi
 
 picture="$build/tests/wine/finished-window.bmp"
 if [ -f "$picture" ] && command -v convert >/dev/null; then

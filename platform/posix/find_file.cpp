@@ -1,16 +1,13 @@
 // Directory search (FindFirstFileA and friends) over one directory stream per
-// search, or over the kept names of the folder's last read where they are
-// what a read would find (folder_reading.h): names are matched before
-// anything is asked of the file system, and only matching entries cost a
-// status call. Folders are reached through the walk's held folders
-// (folder_chain.h); a folder that is the root of another mount is listed as
-// a mount point, as Windows lists a mounted folder.
+// search: names are matched before anything is asked of the file system, and
+// only matching entries cost a status call. Everything is named by its path,
+// as written; a folder that is the root of another mount is listed as a
+// mount point, as Windows lists a mounted folder. (The walk of a tree goes
+// through held folders instead: FolderWalk.h.)
 #include "errors.h"
-#include "file_look.h"
 #include "file_time.h"
-#include "folder_chain.h"
-#include "folder_reading.h"
 #include "handle_table.h"
+#include "mount_root.h"
 #include "posix_host.h"
 
 #include "Wildcard.h"
@@ -65,14 +62,6 @@ struct FolderStream {
 
 struct Search {
     std::unique_ptr<FolderStream> stream;
-    // While `stream` is read: every name it gives, to be kept once it is read
-    // to its end (nullptr when the folder's names are not kept).
-    std::unique_ptr<posix::FolderNames> reading;
-    // Or the kept names of the folder, with a descriptor of the folder for
-    // the entries' status, and the next one to look at.
-    std::shared_ptr<const posix::FolderNames> kept;
-    int folder = -1;
-    std::size_t next = 0;
     // The pattern of a listing; a search for one named entry has none.
     std::optional<wildcard::Pattern> pattern;
     bool directoriesOnly = false;
@@ -81,11 +70,6 @@ struct Search {
     std::string literalName;
     // The errno of a read the system broke off, 0 if none.
     int readError = 0;
-
-    ~Search() {
-        if (folder >= 0)
-            close(folder);
-    }
 };
 
 bool Listable(mode_t mode) {
@@ -108,6 +92,15 @@ bool StatusOf(int folder, const char* name, struct statx& st) {
                  &st) == 0;
 }
 
+// Whether the folder described by `st`, an entry of the folder open as
+// `folder`, is the root of another mount.
+bool IsMountRootIn(const struct statx& st, int folder) {
+    struct statx self;
+    if (statx(folder, "", AT_EMPTY_PATH, STATX_TYPE, &self) != 0)
+        return false;
+    return posix::IsMountRoot(st, posix::DeviceOf(self));
+}
+
 // Fills `data` for an entry named `name` (shorter than MAX_PATH) with the
 // status `st` of the entry itself; `folder` and `entry` name it for the *at
 // calls.
@@ -117,7 +110,7 @@ void Describe(WIN32_FIND_DATAA* data, int folder, const char* entry, const char*
     DWORD attributes = 0;
     if (S_ISDIR(st.stx_mode)) {
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
-        if (!IsDotOrDotDot(name) && posix::IsMountRoot(st, folder)) {
+        if (!IsDotOrDotDot(name) && IsMountRootIn(st, folder)) {
             attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
             data->dwReserved0 = IO_REPARSE_TAG_MOUNT_POINT;
         }
@@ -143,22 +136,15 @@ void Describe(WIN32_FIND_DATAA* data, int folder, const char* entry, const char*
     std::memcpy(data->cFileName, name, length + 1);
 }
 
-// Describes the entry `name` (the end of a pattern, so followed by its
-// terminating zero) of the folder reached as `folder`, and gives its mode in
-// `mode`. False when it is missing or of a kind that is not listed; `error`
-// then holds the errno.
-bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN32_FIND_DATAA* data,
+// Describes the entry `name` (the end of a pattern) of the folder `folder`
+// (a path ending in '/', or "" for the current folder), and gives its mode
+// in `mode`. False when it is missing or of a kind that is not listed;
+// `error` then holds the errno.
+bool DescribeEntry(std::string_view folder, std::string_view name, WIN32_FIND_DATAA* data,
                    mode_t& mode, int& error) {
-    // In a held folder the entry is the name itself, which ends the pattern
-    // and so is followed by its zero: no copy, once for every file decided.
-    std::string byPath;
-    const char* entry = name.data();
-    if (!folder.Held()) {
-        byPath = folder.Entry(name);
-        entry = byPath.c_str();
-    }
+    const std::string entry = std::string(folder) + std::string(name);
     struct statx st;
-    if (!StatusOf(folder.descriptor, entry, st)) {
+    if (!StatusOf(AT_FDCWD, entry.c_str(), st)) {
         error = errno;
         return false;
     }
@@ -167,18 +153,20 @@ bool DescribeEntry(const posix::FolderAccess& folder, std::string_view name, WIN
         return false;
     }
     mode = st.stx_mode;
-    if (folder.Held() || !(S_ISDIR(st.stx_mode) || S_ISLNK(st.stx_mode))) {
-        Describe(data, folder.descriptor, entry, name.data(), name.size(), st);
+    if (!(S_ISDIR(st.stx_mode) || S_ISLNK(st.stx_mode))) {
+        Describe(data, AT_FDCWD, entry.c_str(), std::string(name).c_str(), name.size(), st);
         return true;
     }
-    // A folder or a link by path: telling a mount or a link's target needs
-    // the folder that holds it open.
-    const int opened = open(folder.Self().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    // A folder or a link: telling a mount or a link's target needs the
+    // folder that holds it open.
+    const int opened =
+        open(folder.empty() ? "." : std::string(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (opened < 0) {
         error = errno;
         return false;
     }
-    Describe(data, opened, name.data(), name.data(), name.size(), st);
+    const std::string bare(name);
+    Describe(data, opened, bare.c_str(), bare.c_str(), name.size(), st);
     close(opened);
     return true;
 }
@@ -218,64 +206,18 @@ bool Take(const Search& search, int folder, const char* name, size_t length, uns
 
 // The next matching entry of the search; false at its end.
 bool ReadNext(Search& search, WIN32_FIND_DATAA* data) {
-    if (search.kept) {
-        const posix::FolderNames& names = *search.kept;
-        while (search.next < names.Count()) {
-            const std::size_t index = search.next++;
-            if (Take(search, search.folder, names.Name(index), names.Length(index),
-                     names.Type(index), data))
-                return true;
-        }
-        return false;
-    }
     if (!search.stream)
         return false;
     const int dirFd = search.stream->descriptor;
     int error = 0;
     while (const struct dirent64* entry = search.stream->Next(error)) {
         const char* name = entry->d_name;
-        const size_t length = std::strlen(name);
-        if (search.reading && !search.reading->Add(name, length, entry->d_type))
-            search.reading.reset(); // too many to keep
-        if (Take(search, dirFd, name, length, entry->d_type, data))
+        if (Take(search, dirFd, name, std::strlen(name), entry->d_type, data))
             return true;
     }
     search.stream.reset(); // at the end: give the descriptor back at once
-    if (error != 0) {
-        search.readError = error; // a part of the folder only: nothing is kept
-        search.reading.reset();
-    } else if (search.reading) {
-        posix::KeepReading(std::move(search.reading));
-    }
+    search.readError = error;
     return false;
-}
-
-// The kept names of the folder reached as `where` when they are what a read
-// would find now, with a descriptor of that folder in `folder`; else nullptr.
-std::shared_ptr<const posix::FolderNames> KeptNames(const posix::FolderAccess& where, int& folder) {
-    if (where.Held()) {
-        // The held folder is the same folder for as long as it is held: one
-        // look at its stamps, and none when the kept names are another's.
-        if (!posix::KeptReadingMayBeOf(where.device, where.inode))
-            return nullptr;
-        std::shared_ptr<const posix::FolderNames> kept = posix::KeptReading(where.descriptor, "");
-        if (!kept)
-            return nullptr;
-        folder = fcntl(where.descriptor, F_DUPFD_CLOEXEC, 0);
-        return folder < 0 ? nullptr : kept;
-    }
-    if (!posix::KeptReading(where.descriptor, where.Self().c_str()))
-        return nullptr;
-    folder = open(where.Self().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
-        return nullptr;
-    // A path may have come to name another folder since it was looked at.
-    std::shared_ptr<const posix::FolderNames> kept = posix::KeptReading(folder, "");
-    if (!kept) {
-        close(folder);
-        folder = -1;
-    }
-    return kept;
 }
 
 // The live searches; a handle is looked up here before its search is touched.
@@ -318,7 +260,6 @@ HANDLE FailSearch(DWORD code) {
 HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, FINDEX_SEARCH_OPS op,
                         LPVOID filter, DWORD flags) {
     (void)flags; // case sensitivity and fetch size: our matching is always caseless
-    posix::ForgetFileLook();
     if (data == nullptr || filter != nullptr ||
         (level != FindExInfoStandard && level != FindExInfoBasic))
         return FailSearch(ERROR_INVALID_PARAMETER);
@@ -348,42 +289,32 @@ HANDLE FindFirstFileExA(LPCSTR pattern, FINDEX_INFO_LEVELS level, LPVOID data, F
     }
 
     const bool listing = wildcard::HasWildcard(name);
-    const posix::FolderAccess where = posix::ReachFolder(folder, listing);
-    if (!where.Reached())
-        return FailSearch(posix::FolderErrorFromErrno(where.error));
-    posix::ProbeWalk(path);
-
     int error = 0;
     mode_t mode = 0;
-    const bool literalFound = DescribeEntry(where, name, found, mode, error);
     if (!listing) {
-        if (!literalFound)
-            return FailSearch(where.Held() ? posix::ErrorFromErrno(error)
-                                           : posix::ErrorFromErrno(error, pattern));
-        posix::NoteFileLook(where, name, mode);
+        if (!DescribeEntry(folder, name, found, mode, error))
+            return FailSearch(posix::ErrorFromErrno(error, pattern));
         return Searches().Add(std::make_unique<Search>()); // one entry, no directory stream
     }
 
+    // A folder that may be searched but not read still shows the entry its
+    // pattern names literally.
+    const int fd = open(folder.empty() ? "." : std::string(folder).c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int openError = fd < 0 ? errno : 0;
+    if (fd < 0 && openError != EACCES)
+        return FailSearch(posix::FolderErrorFromErrno(openError));
     auto search = std::make_unique<Search>();
+    if (fd >= 0)
+        search->stream = std::make_unique<FolderStream>(fd);
+    const bool literalFound = DescribeEntry(folder, name, found, mode, error);
+    if (!literalFound && fd < 0)
+        return FailSearch(posix::FolderErrorFromErrno(openError));
     search->pattern.emplace(name);
     search->directoriesOnly = op == FindExSearchLimitToDirectories;
     search->skipLiteral = literalFound;
     if (literalFound)
         search->literalName = name;
-
-    search->kept = KeptNames(where, search->folder);
-    if (!search->kept) {
-        posix::CountFolderRead();
-        const int fd =
-            openat(where.descriptor, where.Self().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) {
-            if (!literalFound)
-                return FailSearch(posix::FolderErrorFromErrno(errno));
-        } else {
-            search->stream = std::make_unique<FolderStream>(fd);
-            search->reading = posix::BeginKeptReading(fd);
-        }
-    }
     if (!literalFound && !ReadNext(*search, found))
         return FailSearch(search->readError != 0 ? posix::ErrorFromErrno(search->readError)
                                                  : ERROR_FILE_NOT_FOUND);
@@ -403,7 +334,6 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
 //       is promised there; here it is looked up in the table of live searches)
 //   after a request to end (Linux only)          -> FALSE, ERROR_OPERATION_ABORTED
 BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
-    posix::ForgetFileLook();
     Search* search = Searches().Find(handle);
     if (search == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);

@@ -1,14 +1,14 @@
 // The whole run over a tree in which a user who may write there swaps a
 // folder for a link to a folder outside it, at each moment that matters:
 // between the listing of its parent and its walk, during its walk, and just
-// before it is removed. The platform's walk probe makes the swap happen at
-// exactly that moment; the run is made as root and as nobody. Nothing
-// outside is ever touched.
+// before it is removed. The walk's step seam (BeforeWalkStep) makes the swap
+// happen at exactly that moment; the run is made as root and as nobody.
+// Nothing outside is ever touched.
 #include "AppFixture.h"
 
 #include "Privileges.h"
+#include "Seams.h"
 #include "TempTree.h"
-#include "posix/folder_chain.h"
 
 #include <filesystem>
 #include <sstream>
@@ -23,6 +23,7 @@ enum class Moment {
     Entering,
     ListingItsFiles,
     ReadingItsFirstFile,
+    DeletingItsFirstFile,
     EnteringItsSubfolder,
     RemovingIt
 };
@@ -33,8 +34,12 @@ struct SwapCase {
 };
 
 std::string NameOf(const testing::TestParamInfo<SwapCase>& info) {
-    const char* const names[] = {"Entering", "ListingItsFiles", "ReadingItsFirstFile",
-                                 "EnteringItsSubfolder", "RemovingIt"};
+    const char* const names[] = {"Entering",
+                                 "ListingItsFiles",
+                                 "ReadingItsFirstFile",
+                                 "DeletingItsFirstFile",
+                                 "EnteringItsSubfolder",
+                                 "RemovingIt"};
     return std::string(names[static_cast<int>(info.param.moment)]) +
            (info.param.asNobody ? "AsNobody" : "AsRoot");
 }
@@ -47,23 +52,26 @@ class LinkSwap : public AppTest, public testing::WithParamInterface<SwapCase> {
     TempTree outside;
 
     void TearDown() override {
-        posix::SetWalkProbeForTests(nullptr);
+        testseams::SetWalkStepProbe(nullptr);
         AppTest::TearDown();
     }
 
-    // The path at which the probe swaps "victim" for a link to `outside`.
-    std::string Trigger() const {
+    // The step, and the path it is taken on, at which the probe swaps
+    // "victim" for a link to `outside`.
+    std::pair<TWalkStep, std::string> Trigger() const {
         switch (GetParam().moment) {
         case Moment::Entering:
-            return tree.Folder("victim");
+            return {TWalkStep::Entering, tree.Path("victim")};
         case Moment::ListingItsFiles:
-            return tree.Folder("victim") + "*"; // its one listing
+            return {TWalkStep::Listing, tree.Folder("victim")}; // its one listing
         case Moment::ReadingItsFirstFile:
-            return tree.Path("victim/a.log");
+            return {TWalkStep::LookingAt, tree.Path("victim/a.log")};
+        case Moment::DeletingItsFirstFile:
+            return {TWalkStep::Deleting, tree.Path("victim/a.log")};
         case Moment::EnteringItsSubfolder:
-            return tree.Folder("victim/sub");
+            return {TWalkStep::Entering, tree.Path("victim/sub")};
         default:
-            return tree.Path("victim");
+            return {TWalkStep::Removing, tree.Path("victim")};
         }
     }
 
@@ -71,14 +79,16 @@ class LinkSwap : public AppTest, public testing::WithParamInterface<SwapCase> {
     // came out as it must, else what did not.
     std::string RunAndCheck() {
         bool swapped = false;
-        const std::string trigger = Trigger();
-        posix::SetWalkProbeForTests([&](const std::string& path) {
-            if (swapped || path != trigger)
-                return;
-            swapped = true;
-            std::filesystem::rename(tree.Path("victim"), tree.Path("victim.moved"));
-            std::filesystem::create_directory_symlink(outside.Path(), tree.Path("victim"));
-        });
+        const auto trigger = Trigger();
+        testseams::SetWalkStepProbe(
+            [&](TWalkStep step, std::string_view folder, std::string_view name) {
+                if (swapped || step != trigger.first ||
+                    std::string(folder) + std::string(name) != trigger.second)
+                    return;
+                swapped = true;
+                std::filesystem::rename(tree.Path("victim"), tree.Path("victim.moved"));
+                std::filesystem::create_directory_symlink(outside.Path(), tree.Path("victim"));
+            });
         TFormMain* form = MakeForm("snipwood 7 \"" + tree.Path() + "\" *.log -EMPTY -MIN");
         form->TimerRunTimer(nullptr);
 
@@ -128,8 +138,9 @@ TEST_P(LinkSwap, NeverReachesOutsideTheTree) {
 
 std::vector<SwapCase> AllCases() {
     std::vector<SwapCase> cases;
-    for (Moment moment : {Moment::Entering, Moment::ListingItsFiles, Moment::ReadingItsFirstFile,
-                          Moment::EnteringItsSubfolder, Moment::RemovingIt})
+    for (Moment moment :
+         {Moment::Entering, Moment::ListingItsFiles, Moment::ReadingItsFirstFile,
+          Moment::DeletingItsFirstFile, Moment::EnteringItsSubfolder, Moment::RemovingIt})
         for (bool asNobody : {false, true})
             cases.push_back({moment, asNobody});
     return cases;

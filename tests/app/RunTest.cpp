@@ -71,7 +71,8 @@ TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
 
 // Whether a file goes is decided on its time as its listing gave it and, if
 // that is old, as it is at the moment of decision: a file is never deleted on
-// an older time than the one it was listed with.
+// an older time than the one it was listed with. Where the listing gives no
+// time (Linux), the look at the moment of decision is the only one.
 TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
     const int64_t old = FileTicks(2001, 1, 1);
     const int64_t young = testsupport::NowTicks() + 2 * testsupport::TicksPerDay;
@@ -81,7 +82,11 @@ TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
         bool deleted;
     } cases[] = {
         {"old-then-young.log", old, young, false}, // written since the listing
+#ifdef _WIN32
         {"young-then-old.log", young, old, false}, // set back since the listing
+#else
+        {"young-then-old.log", young, old, true}, // old when first looked at
+#endif
         {"old-then-old.log", old, old, true},
         {"young-then-young.log", young, young, false},
     };
@@ -96,7 +101,12 @@ TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
     form->TimerRunTimer(nullptr);
     for (const Case& c : cases)
         EXPECT_EQ(!tree.Exists(c.name), c.deleted) << c.name;
+#ifdef _WIN32
     EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("old-then-old.log")}));
+#else
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("old-then-old.log"),
+                                                      tree.Path("young-then-old.log")}));
+#endif
 }
 
 TEST_F(Run, PressesOfRunDuringOrAfterTheRunAreIgnored) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,7 +24,6 @@ using testsupport::TempTree;
 using Lines = std::vector<std::string>;
 
 namespace {
-
 
 std::string Numbered(const std::string& prefix, int number) {
     char name[32];
@@ -141,5 +141,35 @@ TEST_P(HostileTree, AChainOf1200FoldersIsTrimmedAndEmptiedToTheBottom) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Users, HostileTree, testing::Bool(), UserName);
+
+// The walk keeps its own stack of levels, a few hundred bytes each, and holds
+// a bounded number of folders open: a chain far deeper than any stack of
+// calls could walk is trimmed and emptied in one run, in little memory.
+TEST(DeepTree, AChainOf100000FoldersIsTrimmedAndEmptiedInOneRunInLittleMemory) {
+    constexpr int Levels = 100000;
+    TempTree tree;
+    DeepChain chain(tree.Path(), Levels, "level", Old);
+    Lines listed;
+    for (int level = 1; level <= 1000; ++level)
+        listed.push_back(chain.Folder(level) + "file.log");
+    listed.push_back("More files deleted than listed");
+    const auto result = RunProgram({"7", tree.Path(), "*.log", "-EMPTY", "-MIN"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, ReportText(tree.Folder(), "*.log", "older than 7 days", listed, Levels));
+    EXPECT_EQ(chain.FoldersLeft(), 0);
+    EXPECT_FALSE(tree.Exists("")) << "the emptied start folder goes too";
+    // The peak of every process this test waited for, the run's included: a
+    // few hundred bytes per level on top of a run's usual 6 MB (the sanitizer
+    // build keeps shadow memory and freed blocks besides).
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long MostKilobytes = 256L * 1024;
+#else
+    constexpr long MostKilobytes = 64L * 1024;
+#endif
+    struct rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, MostKilobytes) << "kilobytes at the peak";
+}
 
 } // namespace

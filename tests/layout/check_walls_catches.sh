@@ -22,7 +22,7 @@ includes='
 #include <windows.h>
 #include "posix/posix_host.h"
 #include "../posix/posix_host.h"
-#include "posix/folder_chain.h"
+#include "posix/errors.h"
   #  include <sys/types.h>
 '
 places='app/Planted.cpp scanner/Planted.h support/Planted.cpp platform/vcl/Planted.cpp platform/vcl/Planted.h

@@ -8,10 +8,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include "posix/file_look.h"
-#endif
-
 namespace {
 
 using platformtest::Delete;
@@ -176,54 +172,6 @@ TEST(FileDeletion, AfterALookAtAReadOnlyFileRefusesIt) {
 }
 
 #ifndef _WIN32
-// The decision's look stands for the deletion's own only when it is of the
-// same file, fresh, and nothing else came between. The look's lifetime is
-// set long, so that a busy machine cannot age it, except where it is meant
-// to grow old.
-TEST(FileDeletion, TakesAFreshLookAtTheSameFileForItsOwn) {
-    constexpr long Minute = 60L * 1000 * 1000;
-    struct Case {
-        const char* name;
-        long lifetime; // microseconds
-        std::function<void(TempTree&)> between;
-        const char* deleted;
-        unsigned long looks; // status reads of the deletion itself
-    };
-    const Case cases[] = {
-        {"right after the look", Minute, [](TempTree&) {}, "a.log", 0},
-        {"after a pause shorter than its life", Minute, [](TempTree&) { Sleep(20); }, "a.log", 0},
-        {"another file", Minute, [](TempTree&) {}, "b.log", 1},
-        {"the look grown old", 1000, [](TempTree&) { Sleep(20); }, "a.log", 1},
-        {"after another search", Minute,
-         [](TempTree& tree) { platformtest::FindAll(tree.Folder() + "*.none"); }, "a.log", 1},
-        {"after another deletion", Minute, [](TempTree& tree) { Delete(tree.Path("b.log")); },
-         "a.log", 1},
-    };
-    struct UsualLifetimeAfterwards {
-        ~UsualLifetimeAfterwards() { posix::SetLookLifetimeForTests(0); }
-    } usualLifetimeAfterwards;
-    for (const Case& c : cases) {
-        posix::SetLookLifetimeForTests(c.lifetime);
-        TempTree tree;
-        ASSERT_TRUE(LookAtAThen(tree, c.between)) << c.name;
-        const unsigned long before = posix::DeletionLooksForTests();
-        EXPECT_TRUE(Delete(tree.Path(c.deleted)).result) << c.name;
-        EXPECT_EQ(posix::DeletionLooksForTests() - before, c.looks) << c.name;
-        EXPECT_FALSE(tree.Exists(c.deleted)) << c.name;
-    }
-}
-
-// Outside a walk (no folder held) no look is kept: the deletion looks for
-// itself.
-TEST(FileDeletion, LooksForItselfOutsideAWalk) {
-    TempTree tree;
-    tree.File("a.log");
-    ASSERT_TRUE(LookAt(tree.Path("a.log")));
-    const unsigned long before = posix::DeletionLooksForTests();
-    EXPECT_TRUE(Delete(tree.Path("a.log")).result);
-    EXPECT_EQ(posix::DeletionLooksForTests() - before, 1u);
-}
-
 // A link put in the file's place between the look and the deletion: the
 // link may go, what it leads to never does.
 TEST(FileDeletion, AfterALookNeverReachesThroughALinkPutInItsPlace) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #ifndef _WIN32
+#include "Mounts.h"
 #include "posix/file_time.h"
 #include <cstdlib>
 #include <fcntl.h>
@@ -428,5 +429,40 @@ TEST(FindFile, ListsAFolderOfManyEntriesOnce) {
     EXPECT_EQ(listing.SortedNames(), expected);
     EXPECT_EQ(FindAll(tree.Folder() + "*.log").entries.size(), 500u);
 }
+
+#ifndef _WIN32
+class MountedFolder : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
+
+// Windows lists a folder where a volume is mounted as a mount point.
+TEST_P(MountedFolder, IsListedAsAMountPoint) {
+    TempTree tree;
+    TempTree other;
+    other.File("kept.log");
+    tree.Dir("mnt");
+    tree.Dir("plain");
+    testsupport::ScopedMount mount(GetParam(), tree.Path("mnt"), other.Path());
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Failure();
+    const Listing listing = FindAll(tree.Folder() + "*.*");
+    const Found* mounted = listing.Entry("mnt");
+    const Found* plain = listing.Entry("plain");
+    ASSERT_TRUE(mounted && plain);
+    EXPECT_EQ(mounted->attributes,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(mounted->reparseTag, static_cast<DWORD>(IO_REPARSE_TAG_MOUNT_POINT));
+    EXPECT_EQ(plain->attributes, static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    const Listing byName = FindAll(tree.Path("mnt"));
+    ASSERT_EQ(byName.entries.size(), 1u);
+    EXPECT_EQ(byName.entries[0].attributes, mounted->attributes);
+}
+
+INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolder,
+                         testing::Values(testsupport::ScopedMount::Kind::Tmpfs,
+                                         testsupport::ScopedMount::Kind::Bind),
+                         [](const testing::TestParamInfo<testsupport::ScopedMount::Kind>& info) {
+                             return info.param == testsupport::ScopedMount::Kind::Tmpfs ? "Tmpfs"
+                                                                                        : "Bind";
+                         });
+#endif
 
 } // namespace

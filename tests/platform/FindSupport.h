@@ -35,12 +35,6 @@ Listing FindAllEx(const std::string& pattern, FINDEX_INFO_LEVELS level, FINDEX_S
 
 uint64_t Ticks(const FILETIME& time);
 
-#ifndef _WIN32
-// Whether the file system of `path` is one whose folders' names are kept
-// between listings.
-bool KeepsFolderNames(const std::string& path);
-#endif
-
 // What DeleteFileA or RemoveDirectoryA gave back, and the last error (0 on success).
 struct Outcome {
     BOOL result;

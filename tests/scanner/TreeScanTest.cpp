@@ -6,11 +6,16 @@
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
-#ifndef _WIN32
-#include "posix/folder_reading.h"
-#endif
+#include "Seams.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "DeepChain.h"
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -228,7 +233,6 @@ TEST_F(ScanLog, MasksMatchTheListedNamesByTheLongNameRules) {
         EXPECT_EQ(Files(c.masks), c.files) << c.masks;
 }
 
-#ifndef _WIN32
 // One listing of each folder gives its subfolders and the files of every
 // mask.
 TEST_F(ScanLog, EachFolderIsListedOnce) {
@@ -237,12 +241,18 @@ TEST_F(ScanLog, EachFolderIsListedOnce) {
     tree.File("sub/c.log");
     tree.File("sub/deeper/d.txt");
     tree.Dir("other");
-    const unsigned long before = posix::FolderReadsForTests();
+    std::vector<std::string> listed;
+    testseams::SetWalkStepProbe(
+        [&](TWalkStep step, std::string_view folder, std::string_view name) {
+            if (step == TWalkStep::Listing)
+                listed.push_back(std::string(folder) + std::string(name));
+        });
     EXPECT_EQ(Files("*.log,*.txt,a*,plain.name"),
               (Events{"a.log", "b.txt", "sub/c.log", "sub/deeper/d.txt"}));
-    EXPECT_EQ(posix::FolderReadsForTests() - before, 4u);
+    testseams::Reset();
+    EXPECT_EQ(listed, (std::vector<std::string>{tree.Folder(), tree.Folder("other"),
+                                                tree.Folder("sub"), tree.Folder("sub/deeper")}));
 }
-#endif
 
 TEST_F(ScanLog, AnEmptyMaskListWalksTheTreeWithoutFiles) {
     tree.File("a.txt");
@@ -361,7 +371,9 @@ TEST_F(ScanLog, FileAttributesComeWithEachFile) {
     EXPECT_EQ(readOnly, (std::vector<uint32_t>{FILE_ATTRIBUTE_READONLY, 0}));
 }
 
-// The time each file had when its folder was listed, and none at other events.
+// The time each file had when its folder was listed, and none at other
+// events. Where the listing gives names alone (Linux), the time is read when
+// a handler first asks for it.
 TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
     const int64_t old = testsupport::FileTicks(2001, 2, 3, 4, 5, 6, 7);
     const int64_t young = testsupport::FileTicks(2030, 1, 1);
@@ -381,7 +393,71 @@ TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
         EXPECT_EQ(ticks(scanner.FileLastWriteTime()), 0);
     };
     Run("*.txt");
+#ifdef _WIN32
     EXPECT_EQ(times, (std::vector<int64_t>{old, young}));
+#else
+    EXPECT_EQ(times, (std::vector<int64_t>{old, old}));
+#endif
+}
+
+// Through the held folder of the event: the decision's look, which on Linux
+// is the one the first property read made, and the deletion of exactly the
+// looked file; outside their events both are refused.
+TEST_F(ScanLog, AHandlerLooksAtAndDeletesTheFoundFileThroughItsHeldFolder) {
+    const int64_t old = testsupport::FileTicks(2001, 2, 3);
+    tree.File("a.txt", old);
+    tree.File("sub/b.txt", old);
+    std::vector<std::string> steps;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view name) {
+        if (step == TWalkStep::LookingAt || step == TWalkStep::Deleting)
+            steps.push_back((step == TWalkStep::LookingAt ? "look " : "delete ") +
+                            std::string(name));
+    });
+    std::vector<DWORD> results;
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        FILETIME now{};
+        (void)scanner.FileLastWriteTime();
+        results.push_back(scanner.LookAtFoundFile(now));
+        results.push_back(scanner.DeleteFoundFile());
+        results.push_back(scanner.DeleteFoundFile()); // the look is used up
+    };
+    scanner.OnDirectoryDone = [&](vcl::TObject*) {
+        FILETIME now{};
+        results.push_back(scanner.LookAtFoundFile(now));
+    };
+    Run("*.txt");
+    testseams::Reset();
+    const DWORD none = ERROR_INVALID_FUNCTION;
+    EXPECT_EQ(results, (std::vector<DWORD>{0, 0, ERROR_INVALID_PARAMETER, 0, 0,
+                                           ERROR_INVALID_PARAMETER, none, none}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"look a.txt", "delete a.txt", "delete a.txt",
+                                               "look b.txt", "delete b.txt", "delete b.txt"}));
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"sub/"}));
+}
+
+// A handler that asks nothing of a file costs no look at it; one that asks
+// twice, one.
+TEST_F(ScanLog, AFileIsLookedAtOnlyWhenAHandlerAsks) {
+    tree.File("a.txt");
+    tree.File("b.txt");
+    int looks = 0;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
+        looks += step == TWalkStep::LookingAt ? 1 : 0;
+    });
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        if (scanner.FileFound() == tree.Path("b.txt")) {
+            (void)scanner.FileSize();
+            (void)scanner.FileLastWriteTime();
+            (void)scanner.FileAttributes();
+        }
+    };
+    Run("*.txt");
+    testseams::Reset();
+#ifdef _WIN32
+    EXPECT_EQ(looks, 0); // the listing gave it all
+#else
+    EXPECT_EQ(looks, 1);
+#endif
 }
 
 TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
@@ -688,3 +764,139 @@ TEST_F(ScanLog, ExclusionsThatAreEmptyOrNotLocalExcludeNothingAndHoldDuringASear
     EXPECT_EQ(Files("*.log"), (Events{"a.log"}));
     EXPECT_EQ(scanner.Exclusions(), (Events{"b.log"}));
 }
+
+#ifndef _WIN32
+namespace {
+
+// A scanner whose handlers trim and empty as a run does, through the walk:
+// every file found is looked at and deleted, every finished folder below
+// the start removed.
+class DeepWalk : public ::testing::Test {
+  protected:
+    TempTree tree;
+    TTreeScanner scanner{nullptr};
+    int deleted = 0;
+    int removed = 0;
+    int mostDescriptors = 0;
+
+    static int OpenDescriptors() {
+        int count = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::directory_iterator("/proc/self/fd"))
+            ++count;
+        return count;
+    }
+
+    void SetUp() override {
+        scanner.OnDirectoryFound = [this](vcl::TObject*) {
+            mostDescriptors = std::max(mostDescriptors, OpenDescriptors());
+        };
+        scanner.OnFileFound = [this](vcl::TObject*) {
+            FILETIME now{};
+            if (scanner.LookAtFoundFile(now) == 0 && scanner.DeleteFoundFile() == 0)
+                ++deleted;
+        };
+        scanner.OnDirectoryDone = [this](vcl::TObject*) {
+            if (scanner.FileFound() != scanner.InitialDirectory() &&
+                scanner.RemoveDoneDirectory() == 0)
+                ++removed;
+        };
+    }
+
+    void Walk() {
+        scanner.SetInitialDirectory(tree.Path());
+        scanner.SetFileMaskCommaText("*.log");
+        const int before = OpenDescriptors();
+        scanner.Search();
+        mostDescriptors -= before;
+    }
+};
+
+// The folders of a chain named `name`, counted from the folder `from` down,
+// never through a link.
+int ChainBelow(const std::string& from, const char* name) {
+    int count = 0;
+    int folder = open(from.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    while (folder >= 0) {
+        const int inner = openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(folder);
+        folder = inner;
+        count += folder >= 0 ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(DeepWalk, TrimsAndEmptiesAChainDeeperThanAnyPathHoldingAFewFoldersOpen) {
+    constexpr int Levels = 1200;
+    testsupport::DeepChain chain(tree.Path(), Levels, "level", testsupport::FileTicks(2001, 3, 4));
+    ASSERT_GT(chain.Folder(Levels).size(), 4096u * 1.5);
+    Walk();
+    EXPECT_EQ(deleted, Levels);
+    EXPECT_EQ(removed, Levels);
+    EXPECT_EQ(chain.FoldersLeft(), 0);
+    EXPECT_EQ(tree.List(), std::vector<std::string>{});
+    // However deep, the walk holds only a few dozen folders open.
+    EXPECT_LT(mostDescriptors, 64);
+}
+
+enum class Change { RenamedAway, LinkToWhereItWent, NewFolderInItsPlace };
+
+class ChangedFolder : public DeepWalk, public testing::WithParamInterface<Change> {};
+
+// While the walk is at the bottom of a chain, level 50 is changed by path.
+// Climbing back, the folders still held, or reached again through held
+// ones below the change, are the real ones wherever they went; those that
+// could only be reached again by the old name are left alone, and so is
+// whatever now has that name.
+TEST_P(ChangedFolder, DeepInTheChainIsNotReachedAgainByItsOldName) {
+    constexpr int Levels = 1000;
+    constexpr int Changed = 50;
+    testsupport::DeepChain chain(tree.Path(), Levels, "d", testsupport::FileTicks(2001, 3, 4));
+    const std::string changed = chain.Folder(Changed);
+    const std::string parent = chain.Folder(Changed - 1);
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view folder, std::string_view) {
+        if (step != TWalkStep::Listing || folder != chain.Folder(Levels))
+            return;
+        std::filesystem::rename(changed, parent + "gone");
+        if (GetParam() == Change::LinkToWhereItWent)
+            std::filesystem::create_directory_symlink("gone", parent + "d");
+        if (GetParam() == Change::NewFolderInItsPlace) {
+            std::filesystem::create_directories(changed + "d");
+            std::FILE* file = std::fopen((changed + "file.log").c_str(), "w");
+            std::fclose(file);
+        }
+    });
+    Walk();
+    testseams::Reset();
+    EXPECT_EQ(deleted, Levels) << "every file was deleted on the way down";
+    // Above the change nothing can go: each folder holds the next.
+    EXPECT_EQ(ChainBelow(tree.Path(), "d"),
+              GetParam() == Change::NewFolderInItsPlace ? Changed + 1 : Changed - 1);
+    const int left = ChainBelow(parent + "gone", "d");
+    EXPECT_GT(left, 0) << "levels reached only by the old name stay";
+    EXPECT_LT(left, Levels - Changed - 32) << "the held levels at the bottom went";
+    if (GetParam() == Change::NewFolderInItsPlace) {
+        EXPECT_TRUE(std::filesystem::exists(changed + "file.log"));
+        EXPECT_TRUE(std::filesystem::is_directory(changed + "d"));
+    }
+    if (GetParam() == Change::LinkToWhereItWent) {
+        EXPECT_TRUE(std::filesystem::is_symlink(parent + "d"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedFolder,
+                         testing::Values(Change::RenamedAway, Change::LinkToWhereItWent,
+                                         Change::NewFolderInItsPlace),
+                         [](const testing::TestParamInfo<Change>& info) {
+                             switch (info.param) {
+                             case Change::RenamedAway:
+                                 return "RenamedAway";
+                             case Change::LinkToWhereItWent:
+                                 return "LinkToWhereItWent";
+                             default:
+                                 return "NewFolderInItsPlace";
+                             }
+                         });
+#endif

@@ -17,6 +17,7 @@ const TUtilsCalls SystemUtilsCalls = {
 TUtilsCalls CurrentUtilsCalls = SystemUtilsCalls;
 
 std::optional<std::string> TestLine;
+WalkStepProbe TheWalkStepProbe;
 
 } // namespace
 
@@ -28,8 +29,13 @@ TUtilsCalls& UtilsCalls() {
     return CurrentUtilsCalls;
 }
 
+void SetWalkStepProbe(WalkStepProbe probe) {
+    TheWalkStepProbe = std::move(probe);
+}
+
 void Reset() {
     TestLine.reset();
+    TheWalkStepProbe = nullptr;
     CurrentUtilsCalls = SystemUtilsCalls;
 }
 
@@ -57,4 +63,9 @@ FARPROC SystemGetProcAddress(HMODULE module, LPCSTR name) {
 
 BOOL SystemFreeLibrary(HMODULE module) {
     return testseams::CurrentUtilsCalls.FreeLibrary(module);
+}
+
+void BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name) {
+    if (testseams::TheWalkStepProbe)
+        testseams::TheWalkStepProbe(step, folder, name);
 }

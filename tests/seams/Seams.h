@@ -9,6 +9,7 @@
 //
 //   app/ProcessCommandLine.cpp     ProcessCommandLine    the command line read
 //   support/UtilsSystemCalls.cpp   SystemTickCount ...   the calls of Utils
+//   scanner/WalkStep.cpp           BeforeWalkStep        each step of the walk
 //   platform/vcl/fltk/FltkListBoxWidget.cpp
 //                                  NewListBoxWidget      the list box widget
 //                                                        (tests/fltk, drawing)
@@ -17,7 +18,12 @@
 // the one inspector the class names its friend, defined in the tests alone.
 #pragma once
 
+#include "WalkStep.h"
 #include "win32.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
 
 namespace testseams {
 
@@ -33,6 +39,13 @@ struct TUtilsCalls {
     BOOL(WINAPI* FreeLibrary)(HMODULE);
 };
 TUtilsCalls& UtilsCalls();
+
+// Called just before each step of the tree scanner's walk, with the step,
+// the path of the folder it is taken in and the name it is taken on
+// (WalkStep.h); nullptr for none.
+using WalkStepProbe =
+    std::function<void(TWalkStep step, std::string_view folder, std::string_view name)>;
+void SetWalkStepProbe(WalkStepProbe probe);
 
 // Everything back to the system's own.
 void Reset();

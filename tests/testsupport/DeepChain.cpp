@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace testsupport {
 
@@ -15,25 +16,44 @@ namespace {
 
 constexpr int64_t UnixEpochTicks = 116444736000000000LL;
 
-// Removes the entry `name` of the folder open as `folder`, with everything in it.
-void RemoveAllAt(int folder, const char* name) {
-    if (unlinkat(folder, name, 0) == 0)
+// Removes the entry `name` of the folder open as `base`, with everything in
+// it, at any depth and without recursion: each folder's subfolders are moved
+// up into `base` under names of their own and removed from there in turn.
+void RemoveAllAt(int base, const char* name) {
+    if (unlinkat(base, name, 0) == 0)
         return;
-    const int inner = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0)
-        return;
-    fchmod(inner, 0700);
-    DIR* stream = fdopendir(dup(inner));
-    if (stream != nullptr) {
-        while (const dirent* entry = readdir(stream)) {
-            const std::string child = entry->d_name;
-            if (child != "." && child != "..")
-                RemoveAllAt(inner, child.c_str());
+    std::vector<std::string> pending{name};
+    unsigned long moved = 0;
+    while (!pending.empty()) {
+        const std::string current = pending.back();
+        pending.pop_back();
+        const int inner =
+            openat(base, current.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) {
+            unlinkat(base, current.c_str(), 0);
+            continue;
         }
-        closedir(stream);
+        fchmod(inner, 0700);
+        DIR* stream = fdopendir(dup(inner));
+        std::vector<std::string> entries;
+        if (stream != nullptr) {
+            while (const dirent* entry = readdir(stream)) {
+                const std::string child = entry->d_name;
+                if (child != "." && child != "..")
+                    entries.push_back(child);
+            }
+            closedir(stream);
+        }
+        for (const std::string& child : entries) {
+            if (unlinkat(inner, child.c_str(), 0) == 0)
+                continue;
+            const std::string away = ".deep-chain-removing-" + std::to_string(++moved);
+            if (renameat(inner, child.c_str(), base, away.c_str()) == 0)
+                pending.push_back(away);
+        }
+        close(inner);
+        unlinkat(base, current.c_str(), AT_REMOVEDIR);
     }
-    close(inner);
-    unlinkat(folder, name, AT_REMOVEDIR);
 }
 
 } // namespace

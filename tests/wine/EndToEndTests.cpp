@@ -410,74 +410,35 @@ TEST_F(EndToEndTest, WildcardsBeyondAsciiMatchWithoutRegardToCase) {
     EXPECT_EQ(Left(), (Names{"other.log", "журнал-3.log", "журнал.txt"}));
 }
 
-// A tree whose paths pass MAX_PATH (260 characters). Where the system takes
-// such paths through the 8-bit API (Windows 10 and later with long paths
-// switched on) the whole tree is trimmed and emptied. Where it does not
-// (Wine; Windows without the setting), the folders beyond its reach yield
-// nothing and stay, the first of them is named on standard error, and the
-// run goes on with everything else: the levels of the deep chain within
-// reach and the folders after it.
+// A tree whose paths pass MAX_PATH (260 characters): the walk reaches every
+// folder through its parent's handle, by one name, so the whole tree is
+// trimmed and emptied, whether or not the system takes such paths through
+// the 8-bit API; the paths are only put together for the list.
 TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
     std::string chain = "chain";
-    std::string reachable; // the deepest level whose listing fits in MAX_PATH
-    Names chainFolders = {"chain/"};
+    std::string reachable; // the deepest level whose file's path fits in MAX_PATH
     while (tree.Path(chain).size() <= MAX_PATH + 40) {
         if (tree.Path(chain + "/mid.log").size() < MAX_PATH)
             reachable = chain;
-        chain += "/level-" + std::to_string(chainFolders.size()) + "-" + std::string(40, 'x');
-        chainFolders.push_back(chain + "/");
+        chain += "/level-" + std::string(40, 'x');
     }
     tree.File(chain + "/deep.log", DaysAgo(30));
     tree.File(reachable + "/mid.log", DaysAgo(30));
     tree.File("before.log", DaysAgo(30));
     tree.File("zz-after/after.log", DaysAgo(30));
 
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((tree.Folder(chain) + "*.*").c_str(), &entry);
-    const DWORD error = GetLastError();
-    const bool longPaths = search != INVALID_HANDLE_VALUE;
-    if (longPaths)
-        FindClose(search);
-
-    Names deleted = {tree.Path("before.log"), tree.Path(reachable + "/mid.log"),
-                     tree.Path("zz-after/after.log")};
-    if (longPaths)
-        deleted.push_back(tree.Path(chain + "/deep.log"));
+    const Names deleted = {tree.Path("before.log"), tree.Path(reachable + "/mid.log"),
+                           tree.Path(chain + "/deep.log"), tree.Path("zz-after/after.log")};
     TempTree logs;
     const std::string errors = logs.Path("errors.txt");
-    // A folder it cannot read is a failure of the run.
-    const Outcome outcome = RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted,
-                                       {0, 1, 2, 3, 4}, "", errors, longPaths ? 0 : 1);
-    if (longPaths) {
-        EXPECT_EQ(outcome.report, "4 files deleted");
-        EXPECT_EQ(outcome.list.count, 4);
-        EXPECT_EQ(outcome.list.lines[0], tree.Path("before.log"));
-        EXPECT_EQ(outcome.list.lines[1], tree.Path(reachable + "/mid.log"));
-        EXPECT_EQ(outcome.list.lines[2], tree.Path(chain + "/deep.log"));
-        EXPECT_EQ(outcome.list.lines[3], tree.Path("zz-after/after.log"));
-        EXPECT_FALSE(tree.Exists("")) << "the emptied tree should be gone";
-        EXPECT_EQ(FileContents(errors), "");
-        return;
-    }
-    EXPECT_EQ(outcome.report, "3 files deleted");
-    EXPECT_EQ(outcome.list.count, 3);
-    EXPECT_EQ(outcome.list.lines[0], tree.Path("before.log"));
-    EXPECT_EQ(outcome.list.lines[1], tree.Path(reachable + "/mid.log"));
-    EXPECT_EQ(outcome.list.lines[2], tree.Path("zz-after/after.log"));
-    Names left = chainFolders;
-    left.push_back(chain + "/deep.log");
-    EXPECT_EQ(Left(), Sorted(left)); // zz-after and the padding emptied and removed
-    // The one folder it could not list, the first beyond reach, is named.
-    const std::string written = FileContents(errors);
-    EXPECT_EQ(written.find("\r\n"), written.size() - 2) << written;
-    const auto named = std::find_if(chainFolders.begin(), chainFolders.end(), [&](const auto& f) {
-        return written.rfind("snipwood: cannot read folder " + tree.Folder(f) + ": ", 0) == 0;
-    });
-    EXPECT_NE(named, chainFolders.end()) << written;
-    std::printf("NOTE: this system does not take a path of %zu characters through the 8-bit "
-                "API (error %lu): the folders past %d characters stay as they are, the run goes "
-                "on with the rest of the tree, and the program writes: %s",
-                tree.Folder(chain).size() + 3, error, MAX_PATH, written.c_str());
+    const Outcome outcome =
+        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors);
+    EXPECT_EQ(outcome.report, "4 files deleted");
+    EXPECT_EQ(outcome.list.count, 4);
+    for (std::size_t line = 0; line < deleted.size(); ++line)
+        EXPECT_EQ(outcome.list.lines[line], deleted[line]) << "line " << line;
+    EXPECT_FALSE(tree.Exists("")) << "the emptied tree should be gone";
+    EXPECT_EQ(FileContents(errors), "");
 }
 
 } // namespace

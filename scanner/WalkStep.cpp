@@ -1,0 +1,5 @@
+// The program's BeforeWalkStep, alone in its file so that the tests' own
+// takes its place (WalkStep.h): a step of the walk is taken as it comes.
+#include "WalkStep.h"
+
+void BeforeWalkStep(TWalkStep, std::string_view, std::string_view) {}

@@ -1,0 +1,605 @@
+// The folder walk (FolderWalk.h) on real trees, through the interface alone:
+// the same expectations for the Linux implementation and, under Wine, for
+// the Windows one. What a listing gives, what entering a folder refuses,
+// what a look reads and what a deletion or a removal will and will not take.
+// Wine follows Unix symbolic links on every open, so the tests of links run
+// on Linux only; mounts need root, and skip without it.
+#include "FolderWalk.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include "Mounts.h"
+#endif
+
+namespace {
+
+using testsupport::FileTicks;
+using testsupport::TempTree;
+using Names = std::vector<std::string>;
+
+const int64_t Old = FileTicks(2001, 3, 4, 5, 6, 7);
+
+walk::Name N(const std::string& shown) {
+    return walk::NameFromShown(shown);
+}
+
+struct Listed {
+    walk::EntryKind kind;
+    walk::Identity identity;
+    uint32_t attributes;
+};
+
+struct Listing {
+    DWORD result = 0;
+    std::map<std::string, Listed> entries;
+    int count = 0; // entries handed over, also any given twice
+
+    Names SortedNames() const {
+        Names names;
+        for (const auto& [name, entry] : entries)
+            names.push_back(name);
+        return names;
+    }
+    const Listed* Entry(const std::string& name) const {
+        const auto found = entries.find(name);
+        return found == entries.end() ? nullptr : &found->second;
+    }
+};
+
+Listing List(const walk::HeldFolder& folder) {
+    Listing listing;
+    listing.result = walk::ListFolder(
+        folder,
+        [](void* context, const walk::ListedEntry& entry) {
+            auto& into = *static_cast<Listing*>(context);
+            into.entries[walk::ShownName(entry.name)] =
+                Listed{entry.kind, entry.identity, entry.attributes};
+            ++into.count;
+        },
+        &listing);
+    return listing;
+}
+
+// The start folder `path`, held; the test fails at once when it cannot be.
+walk::HeldFolder Start(const std::string& path) {
+    walk::HeldFolder start;
+    const DWORD result = walk::OpenStart(path, start);
+    EXPECT_EQ(result, 0u) << path;
+    EXPECT_TRUE(start.Held());
+    return start;
+}
+
+// The subfolder `name` of `parent` as its listing gave it, entered.
+walk::HeldFolder Enter(const walk::HeldFolder& parent, const std::string& name) {
+    const Listing listing = List(parent);
+    const Listed* entry = listing.Entry(name);
+    walk::HeldFolder child;
+    if (entry == nullptr) {
+        ADD_FAILURE() << name << " is not listed";
+        return child;
+    }
+    EXPECT_EQ(walk::EnterFolder(parent, N(name), entry->identity, child), 0u) << name;
+    return child;
+}
+
+int64_t TicksOf(const FILETIME& time) {
+    return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |
+                                time.dwLowDateTime);
+}
+
+std::string Content(const std::string& path) {
+    std::ifstream in(testsupport::FsPath(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Rename(const std::string& from, const std::string& to) {
+    std::filesystem::rename(testsupport::FsPath(from), testsupport::FsPath(to));
+}
+
+// Wine opens and deletes an object by the path it was first opened by, where
+// Windows holds the object itself: after a rename the two part.
+bool UnderWine() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+TEST(FolderWalk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
+    TempTree tree;
+    tree.File("a.log", "abc");
+    tree.File("b.txt");
+    tree.Dir("sub");
+    tree.File("sub/inner.log"); // one folder only
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    EXPECT_EQ(listing.result, 0u);
+    EXPECT_EQ(listing.SortedNames(), (Names{"a.log", "b.txt", "sub"}));
+    EXPECT_EQ(listing.count, 3);
+    EXPECT_EQ(listing.Entry("a.log")->kind, walk::EntryKind::File);
+    EXPECT_EQ(listing.Entry("b.txt")->kind, walk::EntryKind::File);
+    EXPECT_EQ(listing.Entry("sub")->kind, walk::EntryKind::Folder);
+    EXPECT_NE(listing.Entry("sub")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(listing.Entry("a.log")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST(FolderWalk, ListsAFolderOfManyEntriesWhole) {
+    TempTree tree;
+    constexpr int Files = 3000; // past the first read of any listing
+    for (int index = 0; index < Files; ++index)
+        tree.File("file-with-a-longer-name-" + std::to_string(index) + ".log");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    EXPECT_EQ(listing.result, 0u);
+    EXPECT_EQ(listing.count, Files);
+    EXPECT_EQ(listing.entries.size(), static_cast<size_t>(Files));
+}
+
+TEST(FolderWalk, AnEmptyFolderListsNothing) {
+    TempTree tree;
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    EXPECT_EQ(listing.result, 0u);
+    EXPECT_EQ(listing.count, 0);
+}
+
+TEST(FolderWalk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFolder) {
+    TempTree tree;
+    tree.File("file.log");
+    tree.File("start/inside.log");
+    EXPECT_EQ(List(Start(tree.Path("start"))).SortedNames(), Names{"inside.log"});
+    EXPECT_EQ(List(Start(tree.Folder("start"))).SortedNames(), Names{"inside.log"});
+    struct Case {
+        std::string path;
+        DWORD error;
+    };
+    for (const Case& refused : {
+             Case{tree.Path("missing"), ERROR_PATH_NOT_FOUND},
+             Case{tree.Folder("missing/deeper"), ERROR_PATH_NOT_FOUND},
+             Case{tree.Path("file.log"), ERROR_PATH_NOT_FOUND},
+             Case{"", ERROR_PATH_NOT_FOUND},
+         }) {
+        walk::HeldFolder start;
+        EXPECT_EQ(walk::OpenStart(refused.path, start), refused.error) << refused.path;
+        EXPECT_FALSE(start.Held()) << refused.path;
+    }
+}
+
+TEST(FolderWalk, OpensARelativeStartFromTheCurrentFolder) {
+    TempTree tree;
+    tree.File("here/inside.log");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(testsupport::FsPath(tree.Path()));
+    walk::HeldFolder start;
+    const DWORD result = walk::OpenStart("here", start);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(result, 0u);
+    EXPECT_EQ(List(start).SortedNames(), Names{"inside.log"});
+}
+
+TEST(FolderWalk, EntersAListedFolderOfTheListedIdentity) {
+    TempTree tree;
+    tree.File("sub/inner.log");
+    tree.Dir("other");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    walk::HeldFolder sub = Enter(start, "sub");
+    ASSERT_TRUE(sub.Held());
+    EXPECT_EQ(sub.Id(), listing.Entry("sub")->identity);
+    EXPECT_FALSE(listing.Entry("sub")->identity == listing.Entry("other")->identity);
+    EXPECT_EQ(List(sub).SortedNames(), Names{"inner.log"});
+    // The identity of another folder opens nothing.
+    walk::HeldFolder wrong;
+    EXPECT_EQ(walk::EnterFolder(start, N("sub"), listing.Entry("other")->identity, wrong),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(wrong.Held());
+}
+
+TEST(FolderWalk, EnteringRefusesAFileAMissingNameAndAFolderSwappedSinceItWasListed) {
+    TempTree tree;
+    tree.File("file.log");
+    tree.File("sub/inner.log");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    walk::HeldFolder child;
+    EXPECT_EQ(walk::EnterFolder(start, N("file.log"), listing.Entry("file.log")->identity, child),
+              static_cast<DWORD>(ERROR_DIRECTORY));
+    EXPECT_FALSE(child.Held());
+    EXPECT_EQ(walk::EnterFolder(start, N("missing"), listing.Entry("sub")->identity, child),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    // Renamed away and a new folder of the same name made in its place.
+    Rename(tree.Path("sub"), tree.Path("moved"));
+    tree.File("sub/impostor.log", Old);
+    EXPECT_EQ(walk::EnterFolder(start, N("sub"), listing.Entry("sub")->identity, child),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(child.Held());
+}
+
+TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
+    TempTree tree;
+    tree.File("sub/inner.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    const walk::HeldFolder sub = Enter(start, "sub");
+    ASSERT_TRUE(sub.Held());
+    Rename(tree.Path("sub"), tree.Path("moved"));
+    tree.File("sub/impostor.log", Old);
+    EXPECT_EQ(List(sub).SortedNames(), Names{"inner.log"});
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(sub, N("inner.log"), look), 0u);
+    if (UnderWine()) {
+        // Wine's deletion goes by the lost path and deletes nothing; the
+        // walk says so rather than take the file for deleted.
+        EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look),
+                  static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+        EXPECT_EQ(tree.List(), (Names{"moved/", "moved/inner.log", "sub/", "sub/impostor.log"}));
+        return;
+    }
+    EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look), 0u);
+    EXPECT_EQ(tree.List(), (Names{"moved/", "sub/", "sub/impostor.log"}));
+}
+
+TEST(FolderWalk, EveryCallTakesOneNameAndNoPath) {
+    TempTree tree;
+    tree.File("sub/inner.log", Old);
+    tree.File("top.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    const walk::Identity sub = List(start).Entry("sub")->identity;
+    const std::string delimited = std::string("sub") + testsupport::Delimiter + "inner.log";
+    for (const std::string& name : {std::string(), std::string("."), std::string(".."),
+                                    std::string("sub/inner.log"), delimited}) {
+        walk::HeldFolder child;
+        EXPECT_EQ(walk::EnterFolder(start, N(name), sub, child),
+                  static_cast<DWORD>(ERROR_INVALID_NAME))
+            << name;
+        walk::FileLook look;
+        EXPECT_EQ(walk::LookAtFile(start, N(name), look), static_cast<DWORD>(ERROR_INVALID_NAME))
+            << name;
+        EXPECT_EQ(walk::RemoveFolder(start, N(name), sub), static_cast<DWORD>(ERROR_INVALID_NAME))
+            << name;
+    }
+    // A look that is taken still deletes nothing under a path.
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("top.log"), look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, N(delimited), look),
+              static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_FALSE(look.Taken());
+    EXPECT_EQ(tree.List(), (Names{"sub/", "sub/inner.log", "top.log"}));
+}
+
+TEST(FolderWalk, ALookReadsTheFileAfresh) {
+    TempTree tree;
+    tree.File("a.log", "twelve bytes");
+    tree.SetTime("a.log", Old);
+    tree.File("locked.log", Old);
+    tree.SetReadOnly("locked.log");
+    tree.Dir("sub");
+    const walk::HeldFolder start = Start(tree.Path());
+    tree.SetTime("a.log", Old + testsupport::TicksPerDay); // after the listing too
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    EXPECT_TRUE(look.Taken());
+    EXPECT_EQ(TicksOf(look.lastWrite), Old + testsupport::TicksPerDay);
+    EXPECT_EQ(look.size, 12u);
+    EXPECT_EQ(look.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY), 0u);
+    ASSERT_EQ(walk::LookAtFile(start, N("locked.log"), look), 0u);
+    EXPECT_NE(look.attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(walk::LookAtFile(start, N("sub"), look), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(look.Taken());
+    EXPECT_EQ(walk::LookAtFile(start, N("missing.log"), look),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(look.Taken());
+}
+
+TEST(FolderWalk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
+    TempTree tree;
+    tree.File("a.log", Old);
+    tree.File("b.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), look), 0u);
+    EXPECT_FALSE(look.Taken());
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), look),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(tree.List(), Names{"b.log"});
+}
+
+TEST(FolderWalk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
+    TempTree tree;
+    tree.File("locked.log", Old);
+    tree.SetReadOnly("locked.log");
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("locked.log"), look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("locked.log"), look),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(look.Taken());
+    EXPECT_TRUE(tree.Exists("locked.log"));
+    tree.SetReadOnly("locked.log", false);
+}
+
+TEST(FolderWalk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell) {
+    TempTree tree;
+    tree.File("a.log", "looked at");
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    // The looked file goes away under another name, a new one takes its name.
+    Rename(tree.Path("a.log"), tree.Path("moved.log"));
+    tree.File("a.log", "new since");
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+    EXPECT_FALSE(look.Taken());
+#ifdef _WIN32
+    if (UnderWine()) {
+        // Wine opens a file again by the path it was opened by, where it
+        // finds the newcomer, which the file id refuses.
+        EXPECT_EQ(result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        EXPECT_EQ(tree.List(), (Names{"a.log", "moved.log"}));
+    } else {
+        // The look's handle holds the looked file itself, whatever its name
+        // now.
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(tree.List(), Names{"a.log"});
+    }
+    EXPECT_EQ(Content(tree.Path("a.log")), "new since");
+#else
+    // Linux deletes by name: what the name holds at the unlink goes.
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(tree.List(), Names{"moved.log"});
+    EXPECT_EQ(Content(tree.Path("moved.log")), "looked at");
+#endif
+}
+
+TEST(FolderWalk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
+    TempTree tree;
+    tree.File("a.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    Rename(tree.Path("a.log"), tree.Path("moved.log"));
+    tree.File("a.log/inner.log", Old);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+#ifdef _WIN32
+    if (UnderWine()) {
+        // Wine opens the file again by its first path, and finds a folder.
+        EXPECT_NE(result, 0u);
+        EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
+    } else {
+        EXPECT_EQ(result, 0u); // the looked file, wherever it is now
+        EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log"}));
+    }
+#else
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(tree.List(), (Names{"a.log/", "a.log/inner.log", "moved.log"}));
+#endif
+}
+
+TEST(FolderWalk, AFileGoneSinceTheLookIsGone) {
+    TempTree tree;
+    tree.File("a.log", Old);
+    tree.File("b.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    std::filesystem::remove(testsupport::FsPath(tree.Path("a.log")));
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+#ifdef _WIN32
+    // Deleted by another while the look's handle holds it: the deletion is
+    // only pending, and the one through the handle is one more of it.
+    EXPECT_TRUE(result == 0 || result == ERROR_FILE_NOT_FOUND) << result;
+#else
+    EXPECT_EQ(result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+#endif
+    EXPECT_FALSE(look.Taken());
+    EXPECT_EQ(tree.List(), Names{"b.log"});
+}
+
+TEST(FolderWalk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
+    TempTree tree;
+    tree.File("full/inner.log");
+    tree.Dir("empty");
+    tree.Dir("swapped");
+    tree.File("file.log");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    const walk::Identity full = listing.Entry("full")->identity;
+    const walk::Identity empty = listing.Entry("empty")->identity;
+    const walk::Identity swapped = listing.Entry("swapped")->identity;
+    EXPECT_EQ(walk::RemoveFolder(start, N("full"), full), static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_EQ(walk::RemoveFolder(start, N("empty"), full),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(walk::RemoveFolder(start, N("file.log"), empty),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(walk::RemoveFolder(start, N("missing"), empty),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    Rename(tree.Path("swapped"), tree.Path("full/moved"));
+    tree.Dir("swapped");
+    EXPECT_EQ(walk::RemoveFolder(start, N("swapped"), swapped),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(walk::RemoveFolder(start, N("empty"), empty), 0u);
+    EXPECT_EQ(tree.List(),
+              (Names{"file.log", "full/", "full/inner.log", "full/moved/", "swapped/"}));
+}
+
+TEST(FolderWalk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
+    TempTree tree;
+    tree.File("sub/old.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::HeldFolder sub = Enter(start, "sub");
+    ASSERT_TRUE(sub.Held());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(sub, N("old.log"), look), 0u);
+    ASSERT_EQ(walk::DeleteLookedFile(sub, N("old.log"), look), 0u);
+    const walk::Identity id = sub.Id();
+    sub.Release(); // as a walk gives a finished folder back first
+    EXPECT_FALSE(sub.Held());
+    EXPECT_EQ(walk::RemoveFolder(start, N("sub"), id), 0u);
+    EXPECT_EQ(tree.List(), Names{});
+}
+
+TEST(FolderWalk, AnEmptyHeldFolderReachesNothing) {
+    walk::HeldFolder none;
+    EXPECT_FALSE(none.Held());
+    EXPECT_EQ(List(none).result, static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    walk::FileLook look;
+    EXPECT_EQ(walk::LookAtFile(none, N("a.log"), look), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    walk::HeldFolder child;
+    EXPECT_EQ(walk::EnterFolder(none, N("sub"), walk::Identity{}, child),
+              static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(FolderWalk, AHeldFolderMovesAndReleases) {
+    TempTree tree;
+    tree.File("inside.log");
+    walk::HeldFolder first = Start(tree.Path());
+    const walk::Identity id = first.Id();
+    walk::HeldFolder second(std::move(first));
+    EXPECT_FALSE(first.Held());
+    EXPECT_TRUE(second.Held());
+    EXPECT_EQ(second.Id(), id);
+    walk::HeldFolder third;
+    third = std::move(second);
+    EXPECT_FALSE(second.Held());
+    EXPECT_EQ(List(third).SortedNames(), Names{"inside.log"});
+    third.Release();
+    EXPECT_FALSE(third.Held());
+}
+
+#ifndef _WIN32
+// Wine opens through Unix links: none of this can be shown there.
+
+TEST(FolderWalk, ListsLinksAsLinksAndTellsThoseThatCountAsFolders) {
+    TempTree tree;
+    TempTree outside;
+    outside.File("precious.log", Old);
+    tree.Symlink(outside.Path(), "away");
+    tree.Symlink(outside.Path("precious.log"), "alias.log");
+    tree.Symlink(tree.Path("nowhere"), "broken.log");
+    tree.Fifo("pipe.log");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    EXPECT_EQ(listing.SortedNames(), (Names{"alias.log", "away", "broken.log", "pipe.log"}));
+    EXPECT_EQ(listing.Entry("away")->kind, walk::EntryKind::Link);
+    EXPECT_EQ(listing.Entry("away")->attributes,
+              static_cast<uint32_t>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    for (const char* file : {"alias.log", "broken.log"}) {
+        EXPECT_EQ(listing.Entry(file)->kind, walk::EntryKind::Link) << file;
+        EXPECT_EQ(listing.Entry(file)->attributes,
+                  static_cast<uint32_t>(FILE_ATTRIBUTE_REPARSE_POINT))
+            << file;
+    }
+    EXPECT_EQ(listing.Entry("pipe.log")->kind, walk::EntryKind::Other);
+}
+
+TEST(FolderWalk, NeverEntersOrLooksThroughALink) {
+    TempTree tree;
+    TempTree outside;
+    outside.File("precious.log", Old);
+    outside.Dir("inner");
+    tree.Symlink(outside.Path(), "away");
+    tree.Symlink(outside.Path("precious.log"), "alias.log");
+    tree.SetTime("alias.log", Old + testsupport::TicksPerDay); // the link's own
+    tree.Fifo("pipe.log");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    walk::HeldFolder child;
+    // Even with the identity of where it leads.
+    const walk::HeldFolder there = Start(outside.Path());
+    EXPECT_EQ(walk::EnterFolder(start, N("away"), there.Id(), child),
+              static_cast<DWORD>(ERROR_DIRECTORY));
+    EXPECT_FALSE(child.Held());
+    walk::FileLook look;
+    EXPECT_EQ(walk::LookAtFile(start, N("away"), look), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(walk::LookAtFile(start, N("pipe.log"), look),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    // A link that counts as a file is looked at, and deleted, as itself.
+    ASSERT_EQ(walk::LookAtFile(start, N("alias.log"), look), 0u);
+    EXPECT_EQ(TicksOf(look.lastWrite), Old + testsupport::TicksPerDay);
+    EXPECT_NE(look.attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("alias.log"), look), 0u);
+    EXPECT_EQ(walk::RemoveFolder(start, N("away"), there.Id()),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(tree.List(), (Names{"away", "pipe.log"}));
+    EXPECT_EQ(outside.List(), (Names{"inner/", "precious.log"}));
+}
+
+TEST(FolderWalk, AFolderSwappedForALinkToItselfIsNotEntered) {
+    TempTree tree;
+    tree.File("sub/inner.log", Old);
+    const walk::HeldFolder start = Start(tree.Path());
+    const walk::Identity sub = List(start).Entry("sub")->identity;
+    Rename(tree.Path("sub"), tree.Path("moved"));
+    tree.Symlink(tree.Path("moved"), "sub"); // the very folder, through a link
+    walk::HeldFolder child;
+    EXPECT_EQ(walk::EnterFolder(start, N("sub"), sub, child), static_cast<DWORD>(ERROR_DIRECTORY));
+    EXPECT_EQ(walk::RemoveFolder(start, N("sub"), sub), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(tree.Exists("moved/inner.log"));
+}
+
+TEST(FolderWalk, AStartThatIsALinkIsTheUsersChoice) {
+    TempTree tree;
+    TempTree outside;
+    outside.File("there.log");
+    tree.Symlink(outside.Path(), "link");
+    EXPECT_EQ(List(Start(tree.Path("link"))).SortedNames(), Names{"there.log"});
+}
+
+class MountedFolderWalk : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
+
+TEST_P(MountedFolderWalk, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
+    TempTree tree;
+    TempTree other;
+    other.File("kept.log", Old);
+    tree.Dir("mnt");
+    tree.Dir("plain");
+    testsupport::ScopedMount mount(GetParam(), tree.Path("mnt"), other.Path());
+    if (!mount.Mounted())
+        GTEST_SKIP() << mount.Failure();
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    ASSERT_TRUE(listing.Entry("mnt") && listing.Entry("plain"));
+    EXPECT_EQ(listing.Entry("mnt")->kind, walk::EntryKind::Link);
+    EXPECT_EQ(listing.Entry("mnt")->attributes,
+              static_cast<uint32_t>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(listing.Entry("plain")->kind, walk::EntryKind::Folder);
+    walk::HeldFolder child;
+    EXPECT_EQ(walk::EnterFolder(start, N("mnt"), listing.Entry("mnt")->identity, child),
+              static_cast<DWORD>(ERROR_DIRECTORY));
+    EXPECT_FALSE(child.Held());
+    EXPECT_EQ(walk::RemoveFolder(start, N("mnt"), listing.Entry("mnt")->identity),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(other.Exists("kept.log"));
+    // A folder swapped for a mount point after it was listed is not entered.
+    tree.Dir("late");
+    const walk::Identity late = List(start).Entry("late")->identity;
+    testsupport::ScopedMount lateMount(GetParam(), tree.Path("late"), other.Path());
+    ASSERT_TRUE(lateMount.Mounted());
+    EXPECT_EQ(walk::EnterFolder(start, N("late"), late, child),
+              static_cast<DWORD>(ERROR_DIRECTORY));
+    // Started at, a mounted folder is walked.
+    const walk::HeldFolder inside = Start(tree.Path("mnt"));
+    EXPECT_EQ(List(inside).result, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolderWalk,
+                         testing::Values(testsupport::ScopedMount::Kind::Tmpfs,
+                                         testsupport::ScopedMount::Kind::Bind),
+                         [](const testing::TestParamInfo<testsupport::ScopedMount::Kind>& info) {
+                             return info.param == testsupport::ScopedMount::Kind::Tmpfs ? "Tmpfs"
+                                                                                        : "Bind";
+                         });
+
+#endif
+
+} // namespace
