@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by can-run-i386.sh and install-deps.sh: the tiny 32-bit x86
 # program that tells whether this machine executes such code, and the
 # binfmt_misc handlers that hand such programs to an emulator. A handler for

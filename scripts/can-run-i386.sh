@@ -10,7 +10,7 @@
 #   1  not at all.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=binfmt-i386.sh
+# shellcheck source=scripts/binfmt-i386.sh
 . "$here/binfmt-i386.sh"
 
 probe=$(mktemp "${TMPDIR:-/tmp}/i386-probe.XXXXXX")

@@ -23,7 +23,7 @@
 # SNIPWOOD_BINFMT_MISC another for binfmt_misc, for the script's own test.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=binfmt-i386.sh
+# shellcheck source=scripts/binfmt-i386.sh
 . "$top/scripts/binfmt-i386.sh"
 apt_etc=${SNIPWOOD_APT_ETC:-/etc/apt}
 
