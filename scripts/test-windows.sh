@@ -209,9 +209,10 @@ tests_of() {
   '
 }
 
-# Each build's suite reads the other build's manifest as well as its own.
+# The 64-bit build's suite reads the 32-bit program's manifest as well as
+# its own (the 32-bit Wine finds no resources in a 64-bit program).
 if [ "$run32" = 1 ]; then
-  export SNIPWOOD_MORE_PROGRAMS="$build64/app/Snipwood.exe"
+  unset SNIPWOOD_MORE_PROGRAMS
   run_suite "Windows suite 1 of 3: the 32-bit build under the 32-bit Wine, $how" \
     "$build32" "$build32/wineprefix" win32 "$loader32"
   end_to_end=$(tests_of "$build32" wine_end_to_end_test.exe)
