@@ -165,21 +165,31 @@ set_up_emulator() {
     fi
   fi
 
-  local found name state interpreter
+  local found name state interpreter refusal
   if found=$(find_i386_handler); then
     read -r name state interpreter <<<"$found"
     if [ "$state" != enabled ]; then
-      echo 1 | as_root tee "$binfmt_misc_folder/$name" >/dev/null
+      if ! refusal=$(echo 1 | as_root tee "$binfmt_misc_folder/$name" 2>&1 >/dev/null); then
+        say "binfmt_misc does not enable the handler $name (${refusal:-no reason given}): the Windows tests keep to the 64-bit build"
+        return 1
+      fi
       say "enabled the binfmt_misc handler $name ($interpreter)"
       changed=1
     fi
   else
-    i386_handler_line "$(command -v qemu-i386)" | as_root tee "$binfmt_misc_folder/register" >/dev/null
-    say "registered the binfmt_misc handler qemu-i386 ($(command -v qemu-i386))"
+    interpreter=$(command -v qemu-i386)
+    if ! refusal=$(i386_handler_line "$interpreter" | as_root tee "$binfmt_misc_folder/register" 2>&1 >/dev/null); then
+      say "binfmt_misc refuses the handler qemu-i386 (${refusal:-no reason given}): the Windows tests keep to the 64-bit build"
+      return 1
+    fi
+    say "registered the binfmt_misc handler qemu-i386 ($interpreter)"
     changed=1
   fi
   if ! binfmt_misc_enabled; then
-    echo 1 | as_root tee "$binfmt_misc_folder/status" >/dev/null
+    if ! refusal=$(echo 1 | as_root tee "$binfmt_misc_folder/status" 2>&1 >/dev/null); then
+      say "binfmt_misc cannot be switched on (${refusal:-no reason given}): the Windows tests keep to the 64-bit build"
+      return 1
+    fi
     say "switched binfmt_misc on"
     changed=1
   fi

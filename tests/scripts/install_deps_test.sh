@@ -250,6 +250,18 @@ said=$(PATH="$m/bin:$tools" SNIPWOOD_BINFMT_MISC="$m/binfmt" SNIPWOOD_APT_ETC="$
 grep -qxF "install-deps: qemu 7 from $suite cannot run Wine (it needs 10 or later): the Windows tests keep to the 64-bit build" <<<"$said" ||
   fail "the old qemu is not named: $said"
 
+# binfmt_misc refuses the handler (here: its register cannot be written):
+# named, and nothing of the 32-bit Wine is installed.
+m="$work/refused-handler"
+make_machine "$m" none mounted 10.0.2 - - no
+rm -f "$m/binfmt/register"
+mkdir "$m/binfmt/register"
+said=$(PATH="$m/bin:$tools" SNIPWOOD_BINFMT_MISC="$m/binfmt" SNIPWOOD_APT_ETC="$m/apt" \
+  bash "$m/top/scripts/install-deps.sh" --tests 2>&1) || fail "a refused handler fails install-deps: $said"
+grep -q "^install-deps: binfmt_misc refuses the handler qemu-i386 (.*): the Windows tests keep to the 64-bit build$" <<<"$said" ||
+  fail "the refused handler is not named: $said"
+[ ! -s "$m/state/log" ] || fail "a refused handler still leads to: $(cat "$m/state/log")"
+
 # The handler lookup: which entries take an i386 ELF program.
 lookup="$work/lookup"
 mkdir -p "$lookup"
