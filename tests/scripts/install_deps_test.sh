@@ -116,7 +116,7 @@ EOF
   # handler (one registered, or one there and switched on by writing 1).
   cat >"$m/top/scripts/can-run-i386.sh" <<EOF
 #!/usr/bin/env bash
-if [ -s "$m/binfmt/register" ] || grep -qx -e enabled -e 1 "$m/binfmt/qemu-i386" 2>/dev/null; then
+if { [ -f "$m/binfmt/register" ] && [ -s "$m/binfmt/register" ]; } || grep -qx -e enabled -e 1 "$m/binfmt/qemu-i386" 2>/dev/null; then
   echo "emulated: 32-bit x86 programs run through the binfmt_misc handler qemu-i386"
   exit 2
 fi
