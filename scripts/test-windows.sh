@@ -39,7 +39,7 @@ elif [ "$kind" = 0 ] || [ "$kind" = 2 ]; then
   fi
 else
   run32=0
-  why=${probe#*: }
+  why="32-bit x86 programs run nowhere here: ${probe#*: }"
 fi
 
 if [ "$run32" = 1 ]; then
@@ -52,8 +52,7 @@ if [ "$run32" = 1 ]; then
     "its end-to-end tests once more under WoW64; the 64-bit build under the 64-bit Wine"
 else
   echo "== Windows road: the 64-bit build under the 64-bit Wine only; the 32-bit Snipwood.exe" \
-    "is built and its headers checked, but no 32-bit suite runs, as 32-bit x86 programs run" \
-    "nowhere here: $why"
+    "is built and its headers checked, but no 32-bit suite runs: $why"
 fi
 
 loader32=/usr/lib/wine/wine
