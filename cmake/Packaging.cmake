@@ -1,7 +1,8 @@
 # What the install step puts where, and the packages CPack makes of it: on
 # Linux a .deb whose dependencies dpkg-shlibdeps reads from the libraries
 # the program links; for Windows a .zip with Snipwood.exe, the README and
-# the scheduling examples. `cpack` in a build folder makes the one that fits.
+# the scheduling examples, named win32 or win64 after the build's processor.
+# `cpack` in a build folder makes the one that fits.
 if(WIN32)
   install(TARGETS snipwood RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
@@ -35,7 +36,11 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME Snipwood-${PROJECT_VERSION}-win32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_PACKAGE_FILE_NAME Snipwood-${PROJECT_VERSION}-win64)
+  else()
+    set(CPACK_PACKAGE_FILE_NAME Snipwood-${PROJECT_VERSION}-win32)
+  endif()
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -30,12 +31,61 @@ int MakeCaptureFile(std::string& path) {
     return fd;
 }
 
-// The build of the program that runs.
-const char* ProgramToRun = SNIPWOOD_PROGRAM;
+} // namespace
+
+// A copy of the program, for a run as nobody: the build folder may lie where
+// nobody cannot reach (a checkout under /root, mode 0700), and then the
+// program in it cannot be started as nobody. The copy lies alone in a folder
+// of its own that nobody may enter but not change; the project's libraries
+// are linked into the program, so it needs nothing else of the build. The
+// folder and the copy are removed when this ends.
+class ProgramCopy {
+  public:
+    explicit ProgramCopy(const std::string& program) {
+        namespace fs = std::filesystem;
+        char name[] = "/tmp/snipwood-program-XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            throw std::runtime_error("cannot make a folder for the program's copy");
+        FFolder = name;
+        FPath = FFolder + "/" + fs::path(program).filename().string();
+        std::error_code failed;
+        fs::copy_file(program, FPath, failed);
+        if (!failed)
+            fs::permissions(FPath, fs::perms(0755), failed);
+        if (!failed)
+            fs::permissions(FFolder, fs::perms(0755), failed);
+        if (failed) {
+            fs::remove_all(FFolder, failed);
+            throw std::runtime_error("cannot copy " + program + " for a run as nobody");
+        }
+    }
+    ~ProgramCopy() {
+        std::error_code ignored;
+        std::filesystem::remove_all(FFolder, ignored);
+    }
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+
+    const std::string& Path() const { return FPath; }
+
+  private:
+    std::string FFolder;
+    std::string FPath;
+};
+
+namespace {
+
+// The copy a run as nobody needs, or none: a run as root, or tests that do
+// not run as root at all, start the build itself.
+std::unique_ptr<ProgramCopy> CopyFor(const ProgramOptions& options) {
+    if (options.unprivileged && geteuid() == 0)
+        return std::make_unique<ProgramCopy>(SNIPWOOD_PROGRAM);
+    return nullptr;
+}
 
 // In the child: standard streams in place, a clean signal state whatever the
 // test process has, no display, the user chosen; then the program.
-[[noreturn]] void StartChild(const std::vector<std::string>& arguments,
+[[noreturn]] void StartChild(const std::string& program, const std::vector<std::string>& arguments,
                              const ProgramOptions& options, int out, int err) {
     dup2(out, 1);
     dup2(err, 2);
@@ -56,7 +106,7 @@ const char* ProgramToRun = SNIPWOOD_PROGRAM;
             _exit(126);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(ProgramToRun));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -68,17 +118,8 @@ int ExitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-} // namespace
-
-ProgramResult RunProgramBuild(const std::string& program,
-                              const std::vector<std::string>& arguments) {
-    ProgramToRun = program.c_str();
-    const ProgramResult result = RunProgram(arguments);
-    ProgramToRun = SNIPWOOD_PROGRAM;
-    return result;
-}
-
-ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+ProgramResult RunToTheEnd(const std::string& program, const std::vector<std::string>& arguments,
+                          const ProgramOptions& options) {
     std::string outPath, errPath;
     const int errFd = MakeCaptureFile(errPath);
     int outFd = -1, reader = -1;
@@ -103,7 +144,7 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
     const auto started = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0)
-        StartChild(arguments, options, outFd, errFd);
+        StartChild(program, arguments, options, outFd, errFd);
     close(outFd);
     ProgramResult result;
     if (reader >= 0) {
@@ -131,8 +172,22 @@ ProgramResult RunProgram(const std::vector<std::string>& arguments, const Progra
     return result;
 }
 
+} // namespace
+
+ProgramResult RunProgramBuild(const std::string& program,
+                              const std::vector<std::string>& arguments) {
+    return RunToTheEnd(program, arguments, {});
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+    const std::unique_ptr<ProgramCopy> copy = CopyFor(options);
+    return RunToTheEnd(copy ? copy->Path() : SNIPWOOD_PROGRAM, arguments, options);
+}
+
 StartedProgram::StartedProgram(const std::vector<std::string>& arguments,
-                               const ProgramOptions& options) {
+                               const ProgramOptions& options)
+    : FCopy(CopyFor(options)) {
+    const std::string program = FCopy ? FCopy->Path() : SNIPWOOD_PROGRAM;
     const int errFd = MakeCaptureFile(FErrPath);
     int ends[2];
     if (pipe(ends) != 0)
@@ -141,7 +196,7 @@ StartedProgram::StartedProgram(const std::vector<std::string>& arguments,
     FChild = fork();
     if (FChild == 0) {
         close(ends[0]);
-        StartChild(arguments, options, ends[1], errFd);
+        StartChild(program, arguments, options, ends[1], errFd);
     }
     close(ends[1]);
     close(errFd);

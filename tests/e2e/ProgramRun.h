@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -27,7 +28,9 @@ enum class Output {
 
 struct ProgramOptions {
     // Run as an unprivileged user when the tests run as root, so that
-    // permissions hold for the program.
+    // permissions hold for the program. That run starts a copy of the
+    // program (see ProgramCopy in ProgramRun.cpp), as the build folder may
+    // lie where that user cannot reach.
     bool unprivileged = false;
     Output output = Output::Captured;
 };
@@ -60,6 +63,8 @@ class ProgramTest : public ::testing::Test {
 std::string ReportText(const std::string& folder, const std::string& masks, const std::string& age,
                        const std::vector<std::string>& deleted, int count);
 
+class ProgramCopy;
+
 // A run whose standard output is a pipe the test reads at its own pace, and
 // to which it can send signals. The pipe holds little, so a program that
 // writes a lot waits in its writes until the test reads.
@@ -78,6 +83,9 @@ class StartedProgram {
     ProgramResult Finish();
 
   private:
+    // The copy that the child runs, when it runs one; it outlives the child,
+    // which the destructor ends first.
+    std::unique_ptr<ProgramCopy> FCopy;
     pid_t FChild = -1;
     int FOut = -1;
     std::string FErrPath;
