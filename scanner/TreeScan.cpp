@@ -467,9 +467,9 @@ void TTreeScanner::VisitFolder() {
     }
 
     TEntryList files;
-    TListing listing{
-        &walk.masks, &walk.exclusions, FRecursive, FFindHiddenFiles, FFindHiddenFolders, &level.subfolders,
-        &files,      true,       std::string()};
+    TListing listing{&walk.masks,        &walk.exclusions,  FRecursive, FFindHiddenFiles,
+                     FFindHiddenFolders, &level.subfolders, &files,     true,
+                     std::string()};
     // A folder with nothing to look for in it is not listed at all.
     if (error == 0 && (FRecursive || !walk.masks.empty())) {
         BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
