@@ -31,6 +31,12 @@ const char* const HelpLines[] = {
     "   -MIN: run minimized, and close at once after the run",
     "The options, only in front of the age:",
     "   --dry-run: a preview; list what would be deleted and delete nothing",
+    "   --log FILE: append the run to FILE, one line per deletion, error and",
+    "      folder removed, each with its UTC time; FILE cannot be written: nothing",
+    "      runs",
+    "   --exclude PATTERN: keep every file and folder whose name matches PATTERN",
+    "      (a wildcard, without a folder delimiter); an excluded folder is not",
+    "      entered; may be given again",
 #ifdef _WIN32
     "   --help, -h or /?: show this help",
 #else
@@ -44,13 +50,20 @@ const char* const HelpLines[] = {
     "case; *.* matches every name. Hidden and read-only files stay; hidden and",
     "system folders and folders that are links (symbolic links, junctions, mount",
     "points) are never entered. Errors go to standard error, one line each, when",
-    "the program has one (as with 2>errors.txt); the exit code is always 0.",
+    "the program has one (as with 2>errors.txt), and to the log.",
 #else
     "case; *.* matches every name. Hidden files (names that begin with a dot) and",
     "read-only files stay; hidden folders, links to folders and folders that",
     "another file system is mounted on are never entered.",
     "Without a display the window is written as lines on standard output. Errors",
-    "go to standard error, one line each; the exit code is always 0.",
+    "go to standard error, one line each, and to the log.",
+#endif
+    "",
+    "Exit code: 0 the run did what its rules asked (also with nothing to delete);",
+    "1 it ran, but a folder could not be read or a deletion or removal was",
+    "refused; 2 nothing was run (no usable age, folder or wildcard, an unknown",
+    "option, a missing start folder, a log that cannot be written).",
+#ifndef _WIN32
     "See snipwood(1).",
 #endif
     "",
@@ -59,9 +72,13 @@ const char* const HelpLines[] = {
     "   Snipwood 7 C:\\Tools\\Relay\\LogFiles\\ trace*.log",
     "   Snipwood --dry-run 30M \"D:\\Archive\\log files\\\" *.tmp *.bak",
     "   Snipwood 3 D:\\Spool\\Relay\\ *.* -EMPTY -MIN",
+    "   Snipwood --log C:\\ProgramData\\Snipwood\\snipwood.log 7 D:\\Spool\\ *.log -MIN",
+    "   Snipwood --exclude keep --exclude *.keep 7 D:\\Spool\\Relay\\ *.* -EMPTY",
 #else
     "   snipwood 7 /srv/relay/logfiles/ 'trace*.log'",
     "   snipwood --dry-run 30M \"/srv/archive/log files/\" '*.tmp' '*.bak'",
+    "   snipwood --log /var/log/snipwood.log 7 /srv/relay/logfiles/ '*.log' -MIN",
+    "   snipwood --exclude keep --exclude '*.keep' 7 /var/spool/relay/ '*.*' -EMPTY",
     "   snipwood 3 /var/spool/relay/ '*.*' -EMPTY -MIN",
 #endif
 };

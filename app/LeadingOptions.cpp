@@ -1,52 +1,83 @@
 // The leading options; see LeadingOptions.h.
 #include "LeadingOptions.h"
 
+#include "TreeScan.h"
+
 namespace {
+
+enum class TOptionKind { Help, Version, DryRun, Log, Exclude };
 
 struct OptionName {
     const char* name;
-    TOptionRequest request;
-    bool dryRun;
+    TOptionKind kind;
 };
 
 const OptionName OptionNames[] = {
-    {"--help", TOptionRequest::Help, false},       {"-h", TOptionRequest::Help, false},
+    {"--help", TOptionKind::Help},       {"-h", TOptionKind::Help},
 #ifdef _WIN32
-    {"/?", TOptionRequest::Help, false},
+    {"/?", TOptionKind::Help},
 #endif
-    {"--version", TOptionRequest::Version, false}, {"--dry-run", TOptionRequest::Run, true},
+    {"--version", TOptionKind::Version}, {"--dry-run", TOptionKind::DryRun},
+    {"--log", TOptionKind::Log},         {"--exclude", TOptionKind::Exclude},
 };
+
+const OptionName* Known(const std::string& argument) {
+    for (const OptionName& option : OptionNames)
+        if (argument == option.name)
+            return &option;
+    return nullptr;
+}
 
 } // namespace
 
 bool IsLeadingOption(const std::string& argument) {
-    if (argument.rfind("--", 0) == 0)
-        return true;
-    for (const OptionName& option : OptionNames)
-        if (argument == option.name)
-            return true;
-    return false;
+    return argument.rfind("--", 0) == 0 || Known(argument) != nullptr;
 }
 
 TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
     TLeadingOptions options;
-    for (const std::string& argument : arguments) {
-        if (!IsLeadingOption(argument))
+    auto refuse = [&options](const std::string& refusal) {
+        options.request = TOptionRequest::Refused;
+        options.refusal = refusal;
+        return options;
+    };
+    std::size_t index = 0;
+    while (index < arguments.size() && IsLeadingOption(arguments[index])) {
+        const std::string& argument = arguments[index++];
+        options.count = index;
+        const OptionName* known = Known(argument);
+        if (known == nullptr)
+            return refuse("unknown option " + argument);
+        switch (known->kind) {
+        case TOptionKind::Help:
+            options.request = TOptionRequest::Help;
+            return options;
+        case TOptionKind::Version:
+            options.request = TOptionRequest::Version;
+            return options;
+        case TOptionKind::DryRun:
+            options.dryRun = true;
             break;
-        ++options.count;
-        const OptionName* known = nullptr;
-        for (const OptionName& option : OptionNames)
-            if (argument == option.name)
-                known = &option;
-        if (known == nullptr) {
-            options.request = TOptionRequest::Refused;
-            options.refused = argument;
+        case TOptionKind::Log:
+        case TOptionKind::Exclude: {
+            if (index >= arguments.size() || arguments[index].empty())
+                return refuse(argument + (known->kind == TOptionKind::Log ? " needs a file name"
+                                                                          : " needs a pattern"));
+            const std::string& value = arguments[index++];
+            options.count = index;
+            if (known->kind == TOptionKind::Log) {
+                if (!options.logFile.empty())
+                    return refuse("--log given twice");
+                options.logFile = value;
+            } else {
+                if (!IsFolderLocalMask(value))
+                    return refuse("--exclude " + value +
+                                  ": a pattern matches names within a folder and holds no "
+                                  "folder delimiter");
+                options.exclusions.push_back(value);
+            }
             break;
         }
-        options.dryRun = options.dryRun || known->dryRun;
-        if (known->request != TOptionRequest::Run) {
-            options.request = known->request;
-            break;
         }
     }
     return options;

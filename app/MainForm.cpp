@@ -2,6 +2,7 @@
 // window's own life. The window's layout is data, in MainForm.dfm.
 #include "MainForm.h"
 
+#include "AgeReading.h"
 #include "CommandLine.h"
 #include "Help.h"
 #include "LeadingOptions.h"
@@ -93,6 +94,7 @@ TFormMain::TFormMain(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
     RegisterField("LabelFolder", LabelFolder);
     RegisterField("LabelDays", LabelDays);
     RegisterField("LabelReport", LabelReport);
+    RegisterField("LabelExclusions", LabelExclusions);
 
     auto bind = [this](void (TFormMain::*handler)(vcl::TObject*)) {
         return [this, handler](vcl::TObject* sender) { (this->*handler)(sender); };
@@ -110,91 +112,131 @@ TFormMain::TFormMain(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {
 }
 
 void TFormMain::FormCreate(vcl::TObject*) {
-    std::vector<std::string> arguments = CommandLineArguments();
+    const std::vector<std::string> arguments = CommandLineArguments();
     const TLeadingOptions options = ReadLeadingOptions(arguments);
-    arguments.erase(arguments.begin(), arguments.begin() + options.count);
-    const std::size_t count = arguments.size();
     FDryRun = options.dryRun;
-    // Help, version and a refused option read nothing after the options.
-    const bool readArguments = options.request == TOptionRequest::Run;
-
-    if (options.request == TOptionRequest::Help || options.request == TOptionRequest::Version) {
-        const bool help = options.request == TOptionRequest::Help;
-        vcl::Application->SetTitle(help ? HelpTitle : VersionTitle);
-        vcl::Application->InformationBox(help ? FullHelpText() : VersionText());
-        vcl::Application->SetShowMainForm(false);
-        vcl::Application->Terminate();
-    } else if (options.request == TOptionRequest::Refused) {
-        FOptionRefused = true;
-        vcl::Application->ErrorLine(std::string(ErrorPrefix) + "unknown option " + options.refused +
-                                    ": nothing was run; snipwood --help lists the options");
-    }
+    FExclusions = options.exclusions;
+    bool readArguments = AnswerOptions(options);
 
     // An argument that reached the program changed, or moved the ones after
     // it: none of them is read, so nothing runs on what was not meant.
     FUncarriedNote = UncarriedArgumentNote();
 
+    // The log comes before anything else runs: what it is asked to record
+    // must not happen unrecorded.
+    if (readArguments && !options.logFile.empty())
+        readArguments = OpenLog(options.logFile, arguments);
+
+    const std::vector<std::string> rest(arguments.begin() + options.count, arguments.end());
     // A line left empty by an argument it could not carry is no start
     // without arguments.
-    if (readArguments && count == 0 && FUncarriedNote.empty()) {
-        vcl::Application->SetTitle(MissingParametersTitle);
-        vcl::Application->MessageBox(HelpText);
-        vcl::Application->SetShowMainForm(false);
-        vcl::Application->Terminate();
-    }
+    if (readArguments && rest.empty() && FUncarriedNote.empty())
+        ShowUsage();
 
     SetDesktopFont(true);
     FAgeUsable = false;
     FFileList = new vcl::TStringList;
-
-    if (readArguments && count >= 3 && FUncarriedNote.empty()) {
-        const std::string age = ArgumentAt(arguments, 1);
-        try {
-            const int32_t days = vcl::StrToInt(age);
-            const auto today = static_cast<int64_t>(std::trunc(NowUTC()));
-            FCutOff = static_cast<TDateStamp>(today - static_cast<int64_t>(days));
-            FAgeUsable = true;
-            LabelDays->SetCaption("older than " + vcl::IntToStr(days) + " days");
-        } catch (...) {
-            if (EndsWith("M", vcl::UpperCase(age))) {
-                try {
-                    const int32_t minutes = vcl::StrToInt(age.substr(0, age.size() - 1));
-                    LabelDays->SetCaption("older than " + vcl::IntToStr(minutes) + " minutes");
-                    if (minutes > 0) {
-                        FCutOff = NowUTC() - minutes / 1440.0;
-                        FAgeUsable = true;
-                    }
-                } catch (...) {
-                }
-            }
-        }
-
-        FFolder = vcl::IncludeTrailingPathDelimiter(ArgumentAt(arguments, 2));
-        LabelFolder->SetCaption(
-            (FDryRun ? "Preview:   would delete files in:   " : "Delete files in:   ") + FFolder +
-            "   matching");
-
-        std::size_t k = count;
-        if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-MIN") {
-            FRunMinimized = true;
-            --k;
-        }
-        if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-EMPTY") {
-            FRemoveEmpty = true;
-            --k;
-        }
-        for (std::size_t number = 3; number <= k; ++number)
-            FFileList->Add(ArgumentAt(arguments, number));
-        if (!FFileList->CommaText().empty())
-            LabelFileList->SetCaption(FFileList->CommaText());
-    }
+    if (readArguments && rest.size() >= 3 && FUncarriedNote.empty())
+        ReadRunSettings(rest);
 
     ButtonRun->SetEnabled(FAgeUsable && !FFolder.empty() && !FFileList->CommaText().empty());
+    if (options.request == TOptionRequest::Run && !ButtonRun->Enabled()) {
+        NoteOutcome(TExitCode::NothingRun);
+        if (FLog.IsOpen()) {
+            LogLine(FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote);
+            EndLog();
+        }
+    }
     if (!FRunMinimized)
         SetPosition(vcl::TPosition::poScreenCenter);
 }
 
+bool TFormMain::AnswerOptions(const TLeadingOptions& options) {
+    switch (options.request) {
+    case TOptionRequest::Run:
+        return true;
+    case TOptionRequest::Help:
+    case TOptionRequest::Version: {
+        const bool help = options.request == TOptionRequest::Help;
+        vcl::Application->SetTitle(help ? HelpTitle : VersionTitle);
+        vcl::Application->InformationBox(help ? FullHelpText() : VersionText());
+        vcl::Application->SetShowMainForm(false);
+        vcl::Application->Terminate();
+        return false;
+    }
+    case TOptionRequest::Refused:
+        FNothingRunNamed = true;
+        NoteOutcome(TExitCode::NothingRun);
+        vcl::Application->ErrorLine(std::string(ErrorPrefix) + options.refusal +
+                                    ": nothing was run; snipwood --help lists the options");
+        return false;
+    }
+    return false;
+}
+
+void TFormMain::ShowUsage() {
+    vcl::Application->SetTitle(MissingParametersTitle);
+    vcl::Application->MessageBox(HelpText);
+    vcl::Application->SetShowMainForm(false);
+    vcl::Application->Terminate();
+}
+
+bool TFormMain::OpenLog(const std::string& path, const std::vector<std::string>& arguments) {
+    FLogFile = path;
+    DWORD error = ERROR_SUCCESS;
+    if (FLog.Open(path, error)) {
+        LogLine(VersionText() + " started: " + ArgumentsText(arguments));
+        if (!FLogBroken)
+            return true;
+    } else {
+        vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot write the log " + path +
+                                    ": " + vcl::SysErrorMessage(error));
+    }
+    FLog.Close();
+    FNothingRunNamed = true;
+    NoteOutcome(TExitCode::NothingRun);
+    return false;
+}
+
+void TFormMain::ReadRunSettings(const std::vector<std::string>& arguments) {
+    const TAgeReading age = ReadAge(ArgumentAt(arguments, 1), NowUTC());
+    if (!age.label.empty())
+        LabelDays->SetCaption(age.label);
+    if (age.cutOffSet)
+        FCutOff = age.cutOff;
+    FAgeUsable = age.usable;
+
+    FFolder = vcl::IncludeTrailingPathDelimiter(ArgumentAt(arguments, 2));
+    LabelFolder->SetCaption(
+        (FDryRun ? "Preview:   would delete files in:   " : "Delete files in:   ") + FFolder +
+        "   matching");
+
+    // The switches count only at the end, -MIN last.
+    std::size_t k = arguments.size();
+    if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-MIN") {
+        FRunMinimized = true;
+        --k;
+    }
+    if (vcl::UpperCase(ArgumentAt(arguments, k)) == "-EMPTY") {
+        FRemoveEmpty = true;
+        --k;
+    }
+    for (std::size_t number = 3; number <= k; ++number)
+        FFileList->Add(ArgumentAt(arguments, number));
+    if (!FFileList->CommaText().empty())
+        LabelFileList->SetCaption(FFileList->CommaText());
+
+    if (!FExclusions.empty()) {
+        vcl::TStringList exclusions;
+        for (const std::string& pattern : FExclusions)
+            exclusions.Add(pattern);
+        LabelExclusions->SetCaption("except:   " + exclusions.CommaText());
+    }
+}
+
 void TFormMain::FormDestroy(vcl::TObject*) {
+    // A run stopped before its end, or never started, still closes its block.
+    EndLog();
     delete FFileList;
     FFileList = nullptr;
 }
@@ -202,7 +244,7 @@ void TFormMain::FormDestroy(vcl::TObject*) {
 void TFormMain::FormShow(vcl::TObject*) {
     FLastKeepAlive = 0;
     TimerRun->SetEnabled(ButtonRun->Enabled());
-    if (!ButtonRun->Enabled() && !FOptionRefused)
+    if (!ButtonRun->Enabled() && !FNothingRunNamed)
         SetUnattendedCloseNote(FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote);
     if (FRunMinimized) {
         SetTop(vcl::Screen->Height());
@@ -229,6 +271,7 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     const DWORD savedPriority = SetIdlePriority(true);
     TreeScanner->SetInitialDirectory(folder);
     TreeScanner->SetFileMaskCommaText(masks);
+    TreeScanner->SetExclusions(FExclusions);
     FDeletedCount = 0;
 
     auto finishWalk = [&] {
@@ -240,14 +283,16 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     try {
         TreeScanner->Search();
     } catch (...) {
-        // The list, the priority and the cursor come back on every road.
+        // The list, the priority and the cursor come back on every road; a
+        // run abandoned is a run that failed.
         finishWalk();
+        NoteOutcome(TExitCode::Failed);
         throw;
     }
     finishWalk();
 
-    LabelReport->SetCaption(vcl::IntToStr(FDeletedCount) +
-                            (FDryRun ? " files would be deleted" : " files deleted"));
+    LabelReport->SetCaption(ReportLine());
+    EndLog();
     UpdateWindow(WindowHandle());
     if (!FRunMinimized)
         Sleep(ReportPause);
@@ -277,6 +322,8 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     // Read-only files stay by the rules: the system refuses to delete them,
     // and that refusal is no error.
     const bool keptByRules = (TreeScanner->FileAttributes() & FILE_ATTRIBUTE_READONLY) != 0;
+    if (!MayChange())
+        return;
     try {
         if (FDryRun) {
             if (!keptByRules)
@@ -289,8 +336,9 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
             // A file gone since the listing needs no deleting any more.
             if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
                 !StoppedOnRequest(error))
-                vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot delete " + path +
-                                            ": " + vcl::SysErrorMessage(error));
+                ReportError(std::string(ErrorPrefix) + "cannot delete " + path + ": " +
+                                vcl::SysErrorMessage(error),
+                            TExitCode::Failed);
             return;
         }
         ListDeleted(path);
@@ -305,6 +353,8 @@ bool TFormMain::IsOld(TDateStamp time) const {
 
 void TFormMain::ListDeleted(const std::string& path) {
     ++FDeletedCount;
+    // Every one goes into the log, also past the list's end.
+    LogLine((FDryRun ? "would delete " : "deleted ") + path);
     vcl::TListBoxItems* lines = ListBoxFileList->Items();
     const int listed = lines->Count();
     if (listed < ListedPathsAtMost)
@@ -314,11 +364,30 @@ void TFormMain::ListDeleted(const std::string& path) {
 }
 
 void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
-    if (!FRemoveEmpty || FDryRun)
+    if (!FRemoveEmpty || FDryRun || !MayChange())
         return;
-    // Through the parent's held folder, and only the folder that was walked;
-    // one that keeps anything stays, which is no error.
-    TreeScanner->RemoveDoneDirectory();
+    const std::string& folder = TreeScanner->FileFound();
+    // Through the parent's held folder, and only the folder that was walked
+    // (the start folder, which has none, by its path).
+    const DWORD error = TreeScanner->RemoveDoneDirectory();
+    if (error == 0) {
+        LogLine("removed folder " + folder);
+        return;
+    }
+    // A folder that could not be read has been named already; what keeps it
+    // from going is that it could not be read.
+    if (folder == FUnreadFolder)
+        return;
+    // A folder that still holds something stays by the rules, and so does
+    // one that a file system is mounted on (a start folder can be: the
+    // system calls it busy); one gone, or no folder (a start folder named
+    // wrongly, said already), needs no removing.
+    if (error == ERROR_DIR_NOT_EMPTY || error == ERROR_BUSY || error == ERROR_DIRECTORY ||
+        NamesNoFolder(error) || StoppedOnRequest(error))
+        return;
+    ReportError(std::string(ErrorPrefix) + "cannot remove folder " + folder + ": " +
+                    vcl::SysErrorMessage(error),
+                TExitCode::Failed);
 }
 
 void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
@@ -330,16 +399,18 @@ void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
     // deleting: no error.
     if (StoppedOnRequest(error) || (!start && NamesNoFolder(error)))
         return;
-    std::string line = ErrorPrefix;
+    FUnreadFolder = folder;
     // Systems answer a file named as a folder with different codes (the
     // folder name is invalid, the path is not found): look at the entry.
+    // A start folder that is not there means that nothing could run.
     if (start && vcl::FileExists(vcl::ExcludeTrailingPathDelimiter(folder)))
-        line += "not a folder: " + folder;
+        ReportError(ErrorPrefix + ("not a folder: " + folder), TExitCode::NothingRun);
     else if (start && NamesNoFolder(error))
-        line += "no such folder: " + folder;
+        ReportError(ErrorPrefix + ("no such folder: " + folder), TExitCode::NothingRun);
     else
-        line += "cannot read folder " + folder + ": " + vcl::SysErrorMessage(error);
-    vcl::Application->ErrorLine(line);
+        ReportError(ErrorPrefix + ("cannot read folder " + folder + ": ") +
+                        vcl::SysErrorMessage(error),
+                    TExitCode::Failed);
 }
 
 void TFormMain::KeepAlive() {
@@ -348,6 +419,44 @@ void TFormMain::KeepAlive() {
         FLastKeepAlive = now;
         CheckMessageQueue();
     }
+}
+
+void TFormMain::NoteOutcome(TExitCode code) {
+    if (static_cast<int>(code) > static_cast<int>(FExitCode))
+        FExitCode = code;
+}
+
+void TFormMain::ReportError(const std::string& line, TExitCode code) {
+    NoteOutcome(code);
+    vcl::Application->ErrorLine(line);
+    LogLine(line);
+}
+
+void TFormMain::LogLine(const std::string& text) {
+    if (!FLog.IsOpen() || FLogBroken)
+        return;
+    DWORD error = ERROR_SUCCESS;
+    if (FLog.Write(text, error))
+        return;
+    FLogBroken = true;
+    NoteOutcome(TExitCode::Failed);
+    vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot write the log " + FLogFile +
+                                ": " + vcl::SysErrorMessage(error) +
+                                (FRunStarted ? "; the run deletes nothing more" : ""));
+}
+
+std::string TFormMain::ReportLine() const {
+    return vcl::IntToStr(FDeletedCount) + (FDryRun ? " files would be deleted" : " files deleted");
+}
+
+void TFormMain::EndLog() {
+    if (!FLog.IsOpen())
+        return;
+    if (!FLogBroken)
+        LogLine((FRunStarted ? ReportLine() : std::string("nothing was run")) + "; " +
+                SecondsText(FLog.ElapsedSeconds()) + " seconds; exit code " +
+                vcl::IntToStr(ExitCode()));
+    FLog.Close();
 }
 
 void MainFormStartUp() {}

@@ -34,9 +34,16 @@ object FormMain: TFormMain
     Height = 13
     Caption = 'Folder...'
   end
-  object LabelDays: TLabel
+  object LabelExclusions: TLabel
     Left = 8
     Top = 40
+    Width = 0
+    Height = 13
+    Caption = ''
+  end
+  object LabelDays: TLabel
+    Left = 8
+    Top = 56
     Width = 24
     Height = 13
     Caption = 'Days'
@@ -59,9 +66,9 @@ object FormMain: TFormMain
   end
   object ListBoxFileList: TListBox
     Left = 8
-    Top = 56
+    Top = 72
     Width = 441
-    Height = 177
+    Height = 161
     ItemHeight = 13
     TabOrder = 1
   end

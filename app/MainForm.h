@@ -3,12 +3,25 @@
 // the old matching files, lists and counts them, and closes when done.
 #pragma once
 
-#include "Utils.h"
+#include "RunLog.h"
 #include "TreeScan.h"
+#include "Utils.h"
 #include "vcl/Forms.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+struct TLeadingOptions;
+
+// The process's exit code, the same on both systems: what the run met.
+enum class TExitCode : int {
+    Done = 0,       // the rules were carried out (also with nothing to delete)
+    Failed = 1,     // the run ran, but a folder could not be read or the
+                    // system refused a deletion or removal the rules asked for
+    NothingRun = 2, // nothing could run: the command line, the start folder
+                    // or the log did not allow it
+};
 
 class TFormMain : public vcl::TForm {
   public:
@@ -24,6 +37,7 @@ class TFormMain : public vcl::TForm {
     vcl::TLabel* LabelFolder = nullptr;
     vcl::TLabel* LabelDays = nullptr;
     vcl::TLabel* LabelReport = nullptr;
+    vcl::TLabel* LabelExclusions = nullptr;
 
     // Event handlers.
     void ButtonCloseClick(vcl::TObject* Sender);
@@ -35,10 +49,41 @@ class TFormMain : public vcl::TForm {
     void TreeScannerDirectoryDone(vcl::TObject* Sender);
     void TreeScannerDirectoryError(vcl::TObject* Sender);
 
+    // The exit code of what the program met so far.
+    int ExitCode() const { return static_cast<int>(FExitCode); }
+
   private:
     // The tests read the run settings through their inspector (see
     // tests/seams/Seams.h); the program has no code of it.
     friend struct TFormMainInspector;
+
+    // The steps of FormCreate.
+    // Answers help, version and a refused option; true when the arguments
+    // after the options are to be read.
+    bool AnswerOptions(const TLeadingOptions& options);
+    void ShowUsage();
+    // Opens the log and writes its first line; false, with the reason named
+    // on standard error, when it cannot be opened.
+    bool OpenLog(const std::string& path, const std::vector<std::string>& arguments);
+    // The age, the folder, the switches and the wildcards, from the
+    // arguments after the options.
+    void ReadRunSettings(const std::vector<std::string>& arguments);
+
+    // Raises the exit code to `code`; nothing lowers it.
+    void NoteOutcome(TExitCode code);
+    // An error line on standard error and in the log, and its exit code.
+    void ReportError(const std::string& line, TExitCode code);
+    // A line of the log, when there is one. A line that cannot be written
+    // stops the deletions (none may go unrecorded) and fails the run.
+    void LogLine(const std::string& text);
+    // The log's last line (the report line, the elapsed seconds and the exit
+    // code), once; the log is closed after it.
+    void EndLog();
+    // The report line: the count and what happened to the files.
+    std::string ReportLine() const;
+    // Whether the run may still delete and remove: not after a log line
+    // failed.
+    bool MayChange() const { return !FLogBroken; }
 
     void KeepAlive();
     // Whether a last-write time lies before the cut-off.
@@ -59,9 +104,21 @@ class TFormMain : public vcl::TForm {
     bool FRunStarted = false;
     // --dry-run: the run decides as ever but deletes and removes nothing.
     bool FDryRun = false;
-    // An option in front of the age was not understood; it has been named
-    // on standard error already.
-    bool FOptionRefused = false;
+    // Why nothing runs (an option refused, a log that cannot be opened) has
+    // been named on standard error already.
+    bool FNothingRunNamed = false;
+    // --exclude: name patterns the walk leaves alone, in the order given.
+    std::vector<std::string> FExclusions;
+    // --log: the log's file and the log, open from FormCreate to its last line.
+    std::string FLogFile;
+    TRunLog FLog;
+    // The last folder of the walk that could not be read: its removal by
+    // -EMPTY, right after, is no error of its own.
+    std::string FUnreadFolder;
+    // A line of the log could not be written: the run deletes nothing more.
+    bool FLogBroken = false;
+    // Only rises (NoteOutcome); read by the main block after the message loop.
+    TExitCode FExitCode = TExitCode::Done;
     // Why the command line was not read (an argument it cannot carry), or "".
     std::string FUncarriedNote;
 };

@@ -1,8 +1,9 @@
 // Wildcard masks of file names, by the rules of the system's long-name
 // matching: '*' is any run of characters, '?' any one character, "*.*" (and
-// "*", "**") matches every name, also one without a dot, and a mask ending in
-// a dot is the mask without it, whose final '*' then takes no dot ("*." is
-// every name without a dot, "notes." is notes). No other character is
+// "*", "**") matches every name, also one without a dot, and on Windows a
+// mask ending in a dot is the mask without it, whose final '*' then takes no
+// dot ("*." is every name without a dot, "notes." is notes; on Linux the
+// dot is a character like any other). No other character is
 // special: no brackets, no escapes. Letter case is ignored by a fold that the
 // pattern is given: the ASCII letters for bytes, the system's upcase for
 // UTF-16 names on Windows.
@@ -20,6 +21,16 @@
 #include <string_view>
 
 namespace wildcard {
+
+// Whether a mask's final dots are dropped, as Windows matches long names: no
+// Windows name ends in a dot, so there "notes." can only mean notes. A Linux
+// name may end in one, and a dot there is a plain character: "*." takes the
+// names that end in a dot, never every name without one.
+#ifdef _WIN32
+inline constexpr bool SystemDropsFinalDots = true;
+#else
+inline constexpr bool SystemDropsFinalDots = false;
+#endif
 
 // Folds the ASCII letters to upper case and leaves every other character.
 template <class Char> struct AsciiFold {
@@ -66,9 +77,10 @@ template <class Char, class Fold = AsciiFold<Char>> class BasicPattern {
   public:
     using View = std::basic_string_view<Char>;
 
-    explicit BasicPattern(View mask, Fold fold = Fold()) : FFold(fold) {
+    explicit BasicPattern(View mask, Fold fold = Fold(), bool dropFinalDots = SystemDropsFinalDots)
+        : FFold(fold) {
         std::size_t length = mask.size();
-        while (length > 0 && mask[length - 1] == Char('.'))
+        while (dropFinalDots && length > 0 && mask[length - 1] == Char('.'))
             --length;
         const bool endsInDot = length < mask.size();
         FText.assign(mask.data(), length);

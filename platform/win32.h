@@ -96,6 +96,17 @@ typedef intptr_t (*FARPROC)();
 #define FILE_ATTRIBUTE_NORMAL 0x00000080
 #define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
 
+// Opening a file for writing (CreateFileA): the access, sharing and
+// creation values the subset knows.
+#define GENERIC_WRITE 0x40000000
+#define FILE_APPEND_DATA 0x00000004
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+
 // Reparse tags (WIN32_FIND_DATAA.dwReserved0 of a reparse point).
 #define IO_REPARSE_TAG_MOUNT_POINT 0xA0000003
 #define IO_REPARSE_TAG_SYMLINK 0xA000000C
@@ -213,6 +224,15 @@ BOOL FindClose(HANDLE search);
 BOOL DeleteFileA(LPCSTR path);
 BOOL RemoveDirectoryA(LPCSTR path);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
+
+// A file opened for writing: `security` and `templateFile` must be null, and
+// `flags` FILE_ATTRIBUTE_NORMAL or 0. The handle is closed with CloseHandle,
+// the only kind of handle that CloseHandle takes here.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation,
+                   DWORD flags, HANDLE templateFile);
+// `overlapped` must be null.
+BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void* overlapped);
+BOOL CloseHandle(HANDLE handle);
 
 void GetSystemTime(LPSYSTEMTIME time);
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);

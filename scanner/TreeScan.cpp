@@ -110,6 +110,12 @@ void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
     FMaskList->SetCommaText(text);
 }
 
+void TTreeScanner::SetExclusions(const std::vector<std::string>& patterns) {
+    if (FSearchInProgress)
+        return;
+    FExclusions = patterns;
+}
+
 // The walk under way: its levels, the masks, and what the handlers of the
 // current event may act on.
 struct TTreeScanner::TWalk {
@@ -135,7 +141,9 @@ struct TTreeScanner::TWalk {
     };
 
     std::string start;
+    // The masks that select files, and those that exclude entries.
     std::vector<WalkMask> masks;
+    std::vector<WalkMask> exclusions;
     // A deque: a level stays where it is however deep the walk goes.
     std::deque<Level> levels;
 
@@ -244,6 +252,9 @@ void TTreeScanner::Search() {
             if (!mask.empty() && IsFolderLocalMask(mask))
                 FWalk->masks.push_back(MakeMask(mask));
         }
+        for (const std::string& pattern : FExclusions)
+            if (!pattern.empty() && IsFolderLocalMask(pattern))
+                FWalk->exclusions.push_back(MakeMask(pattern));
         // Every held folder is given back however the walk ends, also
         // through a handler's exception.
         struct EndOfWalk {
@@ -357,6 +368,7 @@ namespace {
 // masks match, by the scanner's rules for hidden and system entries.
 struct TListing {
     const std::vector<WalkMask>* masks;
+    const std::vector<WalkMask>* exclusions;
     bool subfoldersToo;
     bool hiddenFiles;
     bool hiddenFolders;
@@ -370,6 +382,10 @@ struct TListing {
 void TakeEntry(void* context, const walk::ListedEntry& entry) {
     TListing& listing = *static_cast<TListing*>(context);
     const DWORD attributes = entry.attributes;
+    // The long name alone, as for the masks.
+    for (const WalkMask& exclusion : *listing.exclusions)
+        if (exclusion.Matches(entry.name))
+            return;
 #ifdef _WIN32
     listing.shown = walk::ShownName(entry.name);
     const std::string_view shown(listing.shown);
@@ -451,9 +467,9 @@ void TTreeScanner::VisitFolder() {
     }
 
     TEntryList files;
-    TListing listing{
-        &walk.masks, FRecursive, FFindHiddenFiles, FFindHiddenFolders, &level.subfolders,
-        &files,      true,       std::string()};
+    TListing listing{&walk.masks,        &walk.exclusions,  FRecursive, FFindHiddenFiles,
+                     FFindHiddenFolders, &level.subfolders, &files,     true,
+                     std::string()};
     // A folder with nothing to look for in it is not listed at all.
     if (error == 0 && (FRecursive || !walk.masks.empty())) {
         BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());

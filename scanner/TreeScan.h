@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TTreeScanner : public vcl::TComponent {
   public:
@@ -69,6 +70,16 @@ class TTreeScanner : public vcl::TComponent {
     void SetFileMask(const std::string& mask);
     std::string FileMaskCommaText() const;
     void SetFileMaskCommaText(const std::string& text);
+    // Name patterns, matched as the masks are, of the entries that the walk
+    // leaves alone: a file whose name matches one is not reported, whatever
+    // the masks say; a folder whose name matches one is not entered, so
+    // nothing in it is reported and it is not reported itself. They are
+    // tested against each entry's name within its folder, never against the
+    // start folder's own. Assignments are ignored while a search is in
+    // progress; a pattern that is empty or not local to a folder excludes
+    // nothing.
+    const std::vector<std::string>& Exclusions() const { return FExclusions; }
+    void SetExclusions(const std::vector<std::string>& patterns);
 
     bool Recursive() const { return FRecursive; }
     void SetRecursive(bool on) { FRecursive = on; }
@@ -128,6 +139,7 @@ class TTreeScanner : public vcl::TComponent {
     std::string FDirectoryFound;
     std::string FInitialDirectory;
     vcl::TStringList* FMaskList;
+    std::vector<std::string> FExclusions;
     bool FSearchInProgress = false;
     bool FRecursive = true;
     bool FFindHiddenFiles = false;

@@ -2,8 +2,9 @@
 # Tests what Snipwood ships as: the console-only build (no FLTK, no X11)
 # with its tests and its package's dependencies; then the Debian package of
 # the full build in build/, installed with dpkg, tried (snipwood --version,
-# man -w snipwood, the manual page, the cron example's line, a preview and a
-# run, systemd-analyze verify on the installed unit files) and removed again,
+# man -w snipwood, the manual page, a preview, the cron example's line with
+# its log read back and its line with --exclude, systemd-analyze verify on
+# the installed unit files) and removed again,
 # leaving none of its files behind.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -96,13 +97,42 @@ preview=$(env -u DISPLAY snipwood --dry-run 7 "$scratch/logfiles/" 'trace*.log' 
 [ "$(head -n 1 <<<"$preview")" = "Preview:   would delete files in:   $scratch/logfiles/   matching" ] ||
   fail "the preview's first line: $(head -n 1 <<<"$preview")"
 [ "$(tail -n 1 <<<"$preview")" = "2 files would be deleted" ] || fail "the preview: $preview"
-cron_command=$(grep -v '^#' "$examples/snipwood.cron" | cut -d' ' -f7-)
+# The cron example's line, its folder and its log moved to the scratch tree;
+# and the commented line with --exclude beside it, on a tree of its own.
+cron_line=$(grep -v '^#' "$examples/snipwood.cron")
+[ "$(wc -l <<<"$cron_line")" = 1 ] || fail "the cron example has not one line: $cron_line"
+grep -q -- '--log /var/log/snipwood.log ' <<<"$cron_line" || fail "the cron example's line has no --log: $cron_line"
+cron_command=$(cut -d' ' -f7- <<<"$cron_line")
 cron_command=${cron_command//\/srv\/relay\/logfiles\//$scratch/logfiles/}
-env -u DISPLAY sh -c "$cron_command" >/dev/null
+cron_command=${cron_command//\/var\/log\/snipwood.log/$scratch/snipwood.log}
+env -u DISPLAY sh -c "$cron_command" >/dev/null || fail "the cron example's line ended with $?"
 [ "$(cd "$scratch/logfiles" && find . -type f | sort | tr '\n' ' ')" = "./other.txt ./trace-today.log " ] ||
   fail "the cron example's line left $(cd "$scratch/logfiles" && find . -type f | tr '\n' ' ')"
+# The log read back: every line begins with its UTC time; the start with the
+# arguments, the two deletions in the walk's order, the end with exit code 0.
+stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z'
+[ "$(wc -l <"$scratch/snipwood.log")" = 4 ] || fail "the log: $(cat "$scratch/snipwood.log")"
+grep -vqE "^$stamp " "$scratch/snipwood.log" && fail "a log line without its time: $(cat "$scratch/snipwood.log")"
+log_texts=$(sed -E "s/^$stamp //" "$scratch/snipwood.log")
+expected_texts="Snipwood $version started: --log $scratch/snipwood.log 7 $scratch/logfiles/ trace*.log -MIN
+deleted $scratch/logfiles/trace-0101.log
+deleted $scratch/logfiles/sub/trace-0102.log"
+[ "$(head -n 3 <<<"$log_texts")" = "$expected_texts" ] || fail "the log's lines: $log_texts"
+tail -n 1 <<<"$log_texts" | grep -qE '^2 files deleted; [0-9]+\.[0-9]{3} seconds; exit code 0$' ||
+  fail "the log's last line: $(tail -n 1 <<<"$log_texts")"
+
+exclude_command=$(grep '^#15 3 ' "$examples/snipwood.cron" | cut -d' ' -f7-)
+grep -q -- "--exclude" <<<"$exclude_command" || fail "the cron example has no line with --exclude"
+mkdir -p "$scratch/excluding/archive" "$scratch/excluding/sub"
+touch -d 2001-03-04 "$scratch/excluding/trace-1.log" "$scratch/excluding/archive/trace-2.log" \
+  "$scratch/excluding/sub/trace-3-keep.log" "$scratch/excluding/sub/trace-4.log"
+exclude_command=${exclude_command//\/srv\/relay\/logfiles\//$scratch/excluding/}
+exclude_command=${exclude_command//\/var\/log\/snipwood.log/$scratch/excluding.log}
+env -u DISPLAY sh -c "$exclude_command" >/dev/null || fail "the line with --exclude ended with $?"
+[ "$(cd "$scratch/excluding" && find . -type f | sort | tr '\n' ' ')" = "./archive/trace-2.log ./sub/trace-3-keep.log " ] ||
+  fail "the line with --exclude left $(cd "$scratch/excluding" && find . -type f | tr '\n' ' ')"
 rm -rf "$scratch"
-echo "the installed snipwood previews and runs the cron example's line"
+echo "the installed snipwood previews and runs the cron example's lines, its log read back"
 
 as_root dpkg -r snipwood >/dev/null
 for file in "${files[@]}"; do

@@ -26,6 +26,7 @@ struct TFormMainInspector {
     static const vcl::TStringList* FileList(const TFormMain& f) { return f.FFileList; }
     static bool RunMinimized(const TFormMain& f) { return f.FRunMinimized; }
     static bool DryRun(const TFormMain& f) { return f.FDryRun; }
+    static const std::vector<std::string>& Exclusions(const TFormMain& f) { return f.FExclusions; }
     static double CutOff(const TFormMain& f) { return f.FCutOff; }
     static int32_t DeletedCount(const TFormMain& f) { return f.FDeletedCount; }
     static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }

@@ -6,12 +6,15 @@
 #include "CommandLine.h"
 #include "Help.h"
 #include "LeadingOptions.h"
+#include "TempTree.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
 
 using Arguments = std::vector<std::string>;
+using testsupport::TempTree;
 
 std::vector<std::string> Lines(const std::string& text, const std::string& lineEnd) {
     std::vector<std::string> lines;
@@ -76,7 +79,7 @@ TEST(LeadingOptions, AreReadOnlyFromTheFront) {
         Arguments arguments;
         TOptionRequest request;
         bool dryRun;
-        std::string refused;
+        std::string refusal;
         std::size_t count;
     } cases[] = {
         {{}, TOptionRequest::Run, false, "", 0},
@@ -89,10 +92,14 @@ TEST(LeadingOptions, AreReadOnlyFromTheFront) {
         {{"--help", "--frobnicate"}, TOptionRequest::Help, false, "", 1},
         {{"--dry-run", "--version", "7"}, TOptionRequest::Version, true, "", 2},
         {{"--version", "--help"}, TOptionRequest::Version, false, "", 1},
-        {{"--frobnicate", "--help"}, TOptionRequest::Refused, false, "--frobnicate", 1},
-        {{"--dry-run", "--HELP"}, TOptionRequest::Refused, true, "--HELP", 2},
-        {{"--dry-run=yes", "7"}, TOptionRequest::Refused, false, "--dry-run=yes", 1},
-        {{"--"}, TOptionRequest::Refused, false, "--", 1},
+        {{"--frobnicate", "--help"},
+         TOptionRequest::Refused,
+         false,
+         "unknown option --frobnicate",
+         1},
+        {{"--dry-run", "--HELP"}, TOptionRequest::Refused, true, "unknown option --HELP", 2},
+        {{"--dry-run=yes", "7"}, TOptionRequest::Refused, false, "unknown option --dry-run=yes", 1},
+        {{"--"}, TOptionRequest::Refused, false, "unknown option --", 1},
         // Not options: ages, usable or not, as ever.
         {{"-5", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
         {{"-5M", Dir, "*.log"}, TOptionRequest::Run, false, "", 0},
@@ -113,7 +120,7 @@ TEST(LeadingOptions, AreReadOnlyFromTheFront) {
         const TLeadingOptions options = ReadLeadingOptions(c.arguments);
         EXPECT_EQ(options.request, c.request);
         EXPECT_EQ(options.dryRun, c.dryRun);
-        EXPECT_EQ(options.refused, c.refused);
+        EXPECT_EQ(options.refusal, c.refusal);
         EXPECT_EQ(options.count, c.count);
     }
 }
@@ -156,7 +163,11 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         "read-only files stay",
         "never entered",
         "standard error",
-        "exit code is always 0",
+        "Exit code: 0 ",
+        "1 it ran",
+        "2 nothing was run",
+        "--log FILE: ",
+        "--exclude PATTERN: ",
 #ifdef _WIN32
         "--help, -h or /?: ",
         "junctions",
@@ -187,14 +198,19 @@ TEST_F(Options, TheHelpsExamplesOpenTheRunGate) {
             line.pop_back();
         SCOPED_TRACE(line);
         ASSERT_EQ(line.rfind("   ", 0), 0u);
-        const Arguments arguments = ExampleArguments(line.substr(3));
+        Arguments arguments = ExampleArguments(line.substr(3));
+        // The example's log, in a place of the test's own.
+        const TempTree logs;
+        const auto log = std::find(arguments.begin(), arguments.end(), "--log");
+        if (log != arguments.end())
+            *(log + 1) = logs.Path("example.log");
         TFormMain* form = MakeForm(CommandLineOf(arguments));
         EXPECT_TRUE(form->ButtonRun->Enabled());
         EXPECT_EQ(TFormMainInspector::DryRun(*form), arguments[0] == "--dry-run");
         vcl::TObject::Free(form);
         ++seen;
     }
-    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(seen, 5);
 }
 
 TEST_F(Options, HelpAndVersionShowTheirBoxAndEndWithoutTheWindow) {
@@ -300,4 +316,91 @@ TEST_F(Options, AnUnknownOptionIsNamedOnStandardErrorAndNothingRuns) {
     closed->FormShow(nullptr);
     EXPECT_NE(closed->UnattendedCloseNote().find("nothing was run"), std::string::npos);
     vcl::TObject::Free(closed);
+}
+
+TEST(LeadingOptions, TakeTheLogAndTheExclusionsWithTheirValues) {
+#ifdef _WIN32
+    const std::string delimited = "sub\\*.log";
+#else
+    const std::string delimited = "sub/*.log";
+#endif
+    struct Case {
+        Arguments arguments;
+        TOptionRequest request;
+        std::string logFile;
+        Arguments exclusions;
+        std::string refusal;
+        std::size_t count;
+    } cases[] = {
+        {{"--log", "run.log", "7", Dir, "*.log"}, TOptionRequest::Run, "run.log", {}, "", 2},
+        // The value is taken whatever it looks like.
+        {{"--log", "--dry-run", "7"}, TOptionRequest::Run, "--dry-run", {}, "", 2},
+        {{"--exclude", "keep", "--exclude", "*.KEEP", "7"},
+         TOptionRequest::Run,
+         "",
+         {"keep", "*.KEEP"},
+         "",
+         4},
+        {{"--dry-run", "--exclude", "-h", "--log", "a.log", "7"},
+         TOptionRequest::Run,
+         "a.log",
+         {"-h"},
+         "",
+         5},
+        {{"--log", "a.log", "--log", "b.log", "7"},
+         TOptionRequest::Refused,
+         "a.log",
+         {},
+         "--log given twice",
+         4},
+        {{"--log"}, TOptionRequest::Refused, "", {}, "--log needs a file name", 1},
+        {{"--log", "", "7"}, TOptionRequest::Refused, "", {}, "--log needs a file name", 1},
+        {{"--exclude"}, TOptionRequest::Refused, "", {}, "--exclude needs a pattern", 1},
+        {{"--exclude", delimited, "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--exclude " + delimited +
+             ": a pattern matches names within a folder and holds no folder delimiter",
+         2},
+        {{"--exclude", "..", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--exclude ..: a pattern matches names within a folder and holds no folder delimiter",
+         2},
+        {{"--exclude", "keep", "--help"}, TOptionRequest::Help, "", {"keep"}, "", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandLineOf(c.arguments));
+        const TLeadingOptions options = ReadLeadingOptions(c.arguments);
+        EXPECT_EQ(options.request, c.request);
+        EXPECT_EQ(options.logFile, c.logFile);
+        EXPECT_EQ(options.exclusions, c.exclusions);
+        EXPECT_EQ(options.refusal, c.refusal);
+        EXPECT_EQ(options.count, c.count);
+    }
+}
+
+TEST_F(Options, TheExclusionsShowOnTheirOwnLineAndARefusedOneRunsNothing) {
+    TFormMain* form =
+        MakeForm("snipwood --exclude keep --exclude \"*.a b\" 7 " + Dir + " trace*.log");
+    EXPECT_TRUE(form->ButtonRun->Enabled());
+    EXPECT_EQ(form->LabelFileList->Caption(), "trace*.log");
+    EXPECT_EQ(form->LabelExclusions->Caption(), "except:   keep,\"*.a b\"");
+    EXPECT_EQ(TFormMainInspector::Exclusions(*form), (Arguments{"keep", "*.a b"}));
+    vcl::TObject::Free(form);
+
+    form = MakeForm("snipwood 7 " + Dir + " trace*.log");
+    EXPECT_EQ(form->LabelExclusions->Caption(), "");
+    vcl::TObject::Free(form);
+
+    widgets->errorLines.clear();
+    form = MakeForm("snipwood --exclude a/b 7 " + Dir + " trace*.log");
+    EXPECT_FALSE(form->ButtonRun->Enabled());
+    EXPECT_EQ(form->LabelFolder->Caption(), "Folder...");
+    EXPECT_EQ(form->ExitCode(), 2);
+    ASSERT_EQ(widgets->errorLines.size(), 1u);
+    EXPECT_EQ(widgets->errorLines[0].rfind("snipwood: --exclude a/b: ", 0), 0u);
+    vcl::TObject::Free(form);
 }

@@ -13,7 +13,7 @@ TEST_F(MistypedDescription, NamesTheComponentAndBothClassesAndDeletesNothing) {
     tree.File("old.log", Old);
     const ProgramResult result =
         RunProgramBuild(SNIPWOOD_MISTYPED_PROGRAM, {"7", tree.Path(), "*.log"});
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, 2); // nothing was run
     EXPECT_NE(result.err.find("TreeScanner is a TTimer, but its field is a TTreeScanner"),
               std::string::npos)
         << result.err;

@@ -100,7 +100,7 @@ TEST_F(Console, AnUnknownOptionIsNamedOnStandardErrorAndNothingRuns) {
     for (const Lines& arguments : {Lines{"--frobnicate", "7", tree.Path(), "*.log", "-MIN"},
                                    Lines{"--dry-run", "--force", "7", tree.Path(), "*.log"}}) {
         SCOPED_TRACE(arguments[0]);
-        const auto result = Snipwood(arguments);
+        const auto result = Snipwood(arguments, {}, 2);
         EXPECT_EQ(result.out, "Folder...\nFile list...\nDays\n");
         const std::string option = arguments[0] == "--dry-run" ? arguments[1] : arguments[0];
         EXPECT_EQ(result.err, "snipwood: unknown option " + option +
@@ -110,7 +110,7 @@ TEST_F(Console, AnUnknownOptionIsNamedOnStandardErrorAndNothingRuns) {
 }
 
 TEST_F(Console, AMissingStartFolderIsAnErrorLineAndTheReportStays) {
-    const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"});
+    const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"}, {}, 2);
     EXPECT_EQ(result.out, ExpectedOutput("Delete files in:   " + tree.Folder("missing") +
                                              "   matching\n*.log\nolder than 7 days\n",
                                          {}, "0 files deleted"));
@@ -119,7 +119,7 @@ TEST_F(Console, AMissingStartFolderIsAnErrorLineAndTheReportStays) {
 
 TEST_F(Console, AStartFolderThatIsAFileIsAnErrorLine) {
     tree.File("plain.log", Old);
-    const auto result = Snipwood({"7", tree.Path("plain.log"), "*.log", "-MIN"});
+    const auto result = Snipwood({"7", tree.Path("plain.log"), "*.log", "-MIN"}, {}, 2);
     EXPECT_EQ(result.err, "snipwood: not a folder: " + tree.Folder("plain.log") + "\n");
     EXPECT_TRUE(tree.Exists("plain.log"));
 }
@@ -129,7 +129,7 @@ TEST_F(Console, AFolderThatCannotBeReadIsAnErrorLineAndTheRunGoesOn) {
     tree.File("locked/old.log", Old);
     OpenUp({"", "open", "locked"});
     chmod(tree.Path("locked").c_str(), 0);
-    const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true});
+    const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true}, 1);
     chmod(tree.Path("locked").c_str(), 0700);
     EXPECT_EQ(result.out, ExpectedOutput("Delete files in:   " + tree.Folder() +
                                              "   matching\n*.log\nolder than 7 days\n",
@@ -144,7 +144,7 @@ TEST_F(Console, ARefusedDeletionIsAnErrorLineWithTheReason) {
     tree.File("open/c.log", Old);
     OpenUp({"", "open"});
     chmod(tree.Path("fixed").c_str(), 0555); // its files may not go
-    const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true});
+    const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true}, 1);
     chmod(tree.Path("fixed").c_str(), 0755);
     EXPECT_EQ(result.out, ExpectedOutput("Delete files in:   " + tree.Folder() +
                                              "   matching\n*.log\nolder than 7 days\n",

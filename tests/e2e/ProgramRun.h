@@ -45,11 +45,12 @@ class ProgramTest : public ::testing::Test {
   protected:
     testsupport::TempTree tree;
 
-    // Runs the program to its end; its exit code is always 0.
+    // Runs the program to its end and checks its exit code: 0 when the run
+    // did what its rules asked, 1 when something failed, 2 when nothing ran.
     ProgramResult Snipwood(const std::vector<std::string>& arguments,
-                           const ProgramOptions& options = {}) {
+                           const ProgramOptions& options = {}, int exitCode = 0) {
         ProgramResult result = RunProgram(arguments, options);
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, exitCode);
         return result;
     }
 };

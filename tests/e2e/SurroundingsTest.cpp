@@ -18,7 +18,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-
 Lines LinesOf(const std::string& text) {
     Lines lines;
     std::size_t start = 0;
@@ -159,7 +158,7 @@ TEST_P(UncarriedArgument, ClosesTheGateAndSaysWhichAndWhy) {
     options.unprivileged = AsNobody();
     for (const Case& c : cases) {
         const auto result = RunProgram(c.arguments, options);
-        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.out, "Folder...\nFile list...\nDays\n") << c.note;
         EXPECT_EQ(result.err, "snipwood: nothing was run: " + c.note + ".\n");
         EXPECT_EQ(tree.List(), before) << c.note;

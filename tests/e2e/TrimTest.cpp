@@ -137,7 +137,7 @@ TEST_F(Trim, AFolderThatCannotBeReadIsPassedOver) {
     for (const char* folder : {"", "open", "locked"})
         chmod(tree.Path(folder).c_str(), 0777);
     chmod(tree.Path("locked").c_str(), 0);
-    const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true});
+    const auto result = Snipwood({"7", tree.Path(), "*.log", "-MIN"}, {true}, 1);
     chmod(tree.Path("locked").c_str(), 0700);
     EXPECT_EQ(result.out,
               Report(tree.Folder(), "*.log", "older than 7 days", {tree.Path("open/old.log")}, 1));
@@ -147,7 +147,7 @@ TEST_F(Trim, AFolderThatCannotBeReadIsPassedOver) {
 }
 
 TEST_F(Trim, AMissingFolderReportsNothingDeleted) {
-    const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"});
+    const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"}, {}, 2);
     EXPECT_EQ(result.out, Report(tree.Folder("missing"), "*.log", "older than 7 days", {}, 0));
     EXPECT_EQ(result.err, "snipwood: no such folder: " + tree.Folder("missing") + "\n");
 }
@@ -187,7 +187,7 @@ TEST_F(Trim, WithoutMinTheReportStaysForTwoSeconds) {
 }
 
 TEST_F(Trim, WithoutArgumentsPrintsTheUsage) {
-    const auto result = Snipwood({});
+    const auto result = Snipwood({}, {}, 2);
     // The caption line, then the usage text with the terminal's own line
     // ends, its wildcards quoted as a shell needs them.
     EXPECT_EQ(result.out, "Snipwood - parameters are missing!\n"
@@ -210,12 +210,12 @@ TEST_F(Trim, WithoutArgumentsPrintsTheUsage) {
 TEST_F(Trim, AClosedGateShowsTheDesignCaptionsAndSaysWhy) {
     tree.File("old.log", Old);
     for (const Lines& arguments : {Lines{"7"}, Lines{"7", tree.Path()}}) {
-        const auto result = Snipwood(arguments);
+        const auto result = Snipwood(arguments, {}, 2);
         EXPECT_EQ(result.out, "Folder...\nFile list...\nDays\n");
         EXPECT_EQ(result.err.rfind("snipwood: nothing was run", 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     }
-    const auto result = Snipwood({"abc", tree.Path(), "*.log", "-MIN"});
+    const auto result = Snipwood({"abc", tree.Path(), "*.log", "-MIN"}, {}, 2);
     EXPECT_EQ(result.out, "Delete files in:   " + tree.Folder() + "   matching\n*.log\nDays\n");
     EXPECT_NE(result.err.find("nothing was run"), std::string::npos);
     EXPECT_TRUE(tree.Exists("old.log"));

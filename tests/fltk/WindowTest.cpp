@@ -100,9 +100,10 @@ class FltkWindowTest : public ::testing::Test {
         return false;
     }
 
-    void ExpectEndsWithZero(ProgramRun& run, double seconds = 15) {
+    // 0 when the run did what its rules asked, 2 when nothing could run.
+    void ExpectEndsWith(ProgramRun& run, int exitCode, double seconds = 15) {
         ASSERT_TRUE(run.WaitForExit(seconds)) << "still running; output:\n" << run.Output();
-        EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+        EXPECT_EQ(run.ExitCode(), exitCode) << run.Output();
     }
 };
 
@@ -142,7 +143,7 @@ TEST_F(FltkWindowTest, ShowsTheFixedDialogWindowCentredWithItsCaption) {
     EXPECT_EQ(motif[2] & (DecorMinimize | DecorMaximize), 0);
 
     x.SendCloseRequest(window);
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
 }
 
 enum class CloseWay { CloseBox, CloseButtonClick, SpaceOnFirstFocus, TabTabSpace };
@@ -192,7 +193,7 @@ TEST_P(FltkClosedGateTest, WindowStaysUntilTheUserClosesIt) {
         Key(window, "space");
         break;
     }
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
@@ -217,7 +218,7 @@ TEST_F(FltkWindowTest, NeitherTheDisabledRunButtonNorEscapeDoAnything) {
     EXPECT_TRUE(run->Running());
     EXPECT_TRUE(tree.Exists("old.log"));
     x.SendCloseRequest(window);
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
 }
 
 TEST_F(FltkWindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
@@ -238,7 +239,7 @@ TEST_F(FltkWindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
     Pause(1000);
     EXPECT_TRUE(run->Running());
     x.SendCloseRequest(window);
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
 }
 
 TEST_F(FltkWindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheReport) {
@@ -279,7 +280,7 @@ TEST_F(FltkWindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheRepo
     const double shownAfterRun = SecondsSince(deleted);
     EXPECT_GE(shownAfterRun, 1.8);
     EXPECT_LE(shownAfterRun, 8.0);
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 0);
     EXPECT_TRUE(tree.Exists("young.log"));
     EXPECT_TRUE(tree.Exists("old.txt"));
 }
@@ -295,7 +296,7 @@ TEST_F(FltkWindowTest, MinimizedRunClosesRightAfterTheReport) {
     const auto deleted = Clock::now();
     ASSERT_TRUE(WaitUntilGone(window, 15));
     EXPECT_LT(SecondsSince(deleted), 1.5) << "the window waited as if not minimized";
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 0);
 }
 
 enum class DismissWay { EnterKey, EscapeKey, ClickOk, CloseBox };
@@ -348,7 +349,7 @@ TEST_P(FltkUsageMessageTest, OnlyTheMessageBoxAppears) {
         EXPECT_TRUE(x.FindByName(Caption).empty()) << "the main window appeared";
         Pause(20);
     }
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FltkUsageMessageTest,
@@ -399,7 +400,7 @@ TEST_P(FltkOptionBoxTest, OnlyTheBoxAppearsAndNothingRuns) {
     Pause(500);
     EXPECT_TRUE(run->Running());
     Key(box, "Return");
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 0);
     // The text went to the box: nothing on standard output or error.
     EXPECT_EQ(run->Output(), "");
     EXPECT_TRUE(tree.Exists("old.log"));
@@ -425,7 +426,7 @@ TEST_F(FltkWindowTest, APreviewShowsTheWindowClosesByItselfAndDeletesNothing) {
         const WindowId window = MainWindow();
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(WaitUntilGone(window, 30)) << run->Output();
-        ExpectEndsWithZero(*run);
+        ExpectEndsWith(*run, 0);
         EXPECT_EQ(run->Output(), "");
         EXPECT_EQ(tree.List(), before);
     }
@@ -442,7 +443,7 @@ TEST_F(FltkWindowTest, AnUnknownOptionLeavesTheWindowToTheUserAndIsNamedOnStanda
     EXPECT_EQ(run->Output(), "snipwood: unknown option --frobnicate: nothing was run; "
                              "snipwood --help lists the options\n");
     x.SendCloseRequest(window);
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
@@ -451,12 +452,13 @@ TEST_F(FltkWindowTest, AMissingFolderIsAnErrorLineWhileTheWindowRunsAsEver) {
     const WindowId window = MainWindow();
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(WaitUntilGone(window, 30));
-    ExpectEndsWithZero(*run);
+    ExpectEndsWith(*run, 2);
     EXPECT_EQ(run->Output(), "snipwood: no such folder: " + tree.Folder("missing") + "\n");
 }
 
 // A stop request while the program waits for its user, in the usage box or
-// in a window whose gate is closed, ends it with exit code 0.
+// in a window whose gate is closed, ends it with the exit code of what it
+// met: nothing could run.
 TEST_F(FltkWindowTest, AStopRequestEndsAProgramThatWaitsForItsUser) {
     tree.File("old.log", OldTicks);
     struct Case {
@@ -470,7 +472,7 @@ TEST_F(FltkWindowTest, AStopRequestEndsAProgramThatWaitsForItsUser) {
         Pause(300);
         EXPECT_TRUE(run->Running()) << c.title;
         run->Signal(SIGTERM);
-        ExpectEndsWithZero(*run);
+        ExpectEndsWith(*run, 2);
     }
     EXPECT_TRUE(tree.Exists("old.log"));
 }
@@ -479,9 +481,9 @@ TEST_F(FltkWindowTest, AStopRequestEndsAProgramThatWaitsForItsUser) {
 
 namespace {
 
-// The display going away under a running program ends it, with exit code 0
-// like every other road.
-TEST(FltkDisplayLostTest, ProgramEndsWithExitCodeZero) {
+// The display going away under a running program ends it at once, with the
+// exit code of a failure: what it would still have met is never known.
+TEST(FltkDisplayLostTest, ProgramEndsWithTheExitCodeOfAFailure) {
     XvfbServer server{ScreenWidth, ScreenHeight};
     testsupport::TempTree tree;
     ProgramRun run(SNIPWOOD_EXE, {"7", tree.Path()}, server.Display());
@@ -491,7 +493,7 @@ TEST(FltkDisplayLostTest, ProgramEndsWithExitCodeZero) {
     }
     server.Stop();
     ASSERT_TRUE(run.WaitForExit(15)) << run.Output();
-    EXPECT_EQ(run.ExitCode(), 0) << run.Output();
+    EXPECT_EQ(run.ExitCode(), 1) << run.Output();
 }
 
 } // namespace

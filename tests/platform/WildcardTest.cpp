@@ -74,32 +74,43 @@ TEST(Wildcard, MatchesByTable) {
         {"", "a", false},
         {"a*b", "a*b", true},
         {"a*b", "ab", true},
-        // A mask ending in a dot is the mask without it, and a final '*'
-        // before that dot takes none.
-        {"*.", "noext", true},
-        {"*.", "a.log", false},
-        {"*.", ".profile", false},
-        {"*.", "", true},
-        {"*..", "noext", true},
-        {"notes.", "notes", true},
-        {"notes.", "NOTES", true},
-        {"notes.", "notes.", false},
-        {"notes.", "notes.txt", false},
-        {"n?tes.", "notes", true},
-        {"*.log.", "a.log", true},
-        {"*.log.", "a.log.", false},
-        {"a*.", "abc", true},
-        {"a*.", "a.bc", false},
-        {"a*.", "bc", false},
-        {"a*b*.", "a.b.c", false},
-        {"a*b*.", "a.bc", true},
-        {"a*.b*.", "a.x.bc", true},
-        {"a*.b*.", "a.bc.x", false},
-        {".", "", true},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(wildcard::Pattern(c.pattern).Matches(c.name), c.matches)
             << "pattern '" << c.pattern << "' name '" << c.name << "'";
+}
+
+// Windows' rule for a final dot, asked for explicitly, so that both builds
+// check it; and the plain dot that Linux keeps.
+TEST(Wildcard, FinalDotsByTheSystemsRule) {
+    const MatchCase windowsCases[] = {
+        // The mask without its final dots, and a final '*' before them
+        // takes no dot.
+        {"*.", "noext", true},          {"*.", "a.log", false},
+        {"*.", ".profile", false},      {"*.", "", true},
+        {"*..", "noext", true},         {"notes.", "notes", true},
+        {"notes.", "NOTES", true},      {"notes.", "notes.", false},
+        {"notes.", "notes.txt", false}, {"n?tes.", "notes", true},
+        {"*.log.", "a.log", true},      {"*.log.", "a.log.", false},
+        {"a*.", "abc", true},           {"a*.", "a.bc", false},
+        {"a*.", "bc", false},           {"a*b*.", "a.b.c", false},
+        {"a*b*.", "a.bc", true},        {"a*.b*.", "a.x.bc", true},
+        {"a*.b*.", "a.bc.x", false},    {".", "", true},
+    };
+    for (const MatchCase& c : windowsCases)
+        EXPECT_EQ(wildcard::Pattern(c.pattern, {}, true).Matches(c.name), c.matches)
+            << "pattern '" << c.pattern << "' name '" << c.name << "'";
+    const MatchCase plainDotCases[] = {
+        {"*.", "noext", false},     {"*.", "a.", true},         {"notes.", "notes", false},
+        {"notes.", "NOTES.", true}, {"*.log.", "a.log", false}, {"*.log.", "a.log.", true},
+    };
+    for (const MatchCase& c : plainDotCases)
+        EXPECT_EQ(wildcard::Pattern(c.pattern, {}, false).Matches(c.name), c.matches)
+            << "pattern '" << c.pattern << "' name '" << c.name << "'";
+    // Unless asked, the system's own rule.
+    EXPECT_EQ(wildcard::Pattern("*.").Matches("noext"), wildcard::SystemDropsFinalDots);
+    EXPECT_EQ(wildcard::Pattern("*.").Matches("a."), !wildcard::SystemDropsFinalDots);
+    EXPECT_EQ(wildcard::NameMask("notes.").Matches("notes"), wildcard::SystemDropsFinalDots);
 }
 
 TEST(Wildcard, TellsPatternsThatMatchEveryName) {
@@ -125,8 +136,8 @@ TEST(Wildcard, MatchesWideNamesWithTheFoldGiven) {
     const wildcard::BasicPattern<wchar_t> ascii(L"*.LOG");
     EXPECT_TRUE(ascii.Matches(L"a.log"));
     EXPECT_FALSE(ascii.Matches(L"a.logx"));
-    EXPECT_TRUE(wildcard::BasicPattern<wchar_t>(L"*.").Matches(L"noext"));
-    EXPECT_FALSE(wildcard::BasicPattern<wchar_t>(L"*.").Matches(L"a.b"));
+    EXPECT_TRUE(wildcard::BasicPattern<wchar_t>(L"*.", {}, true).Matches(L"noext"));
+    EXPECT_FALSE(wildcard::BasicPattern<wchar_t>(L"*.", {}, true).Matches(L"a.b"));
     EXPECT_TRUE(wildcard::BasicPattern<wchar_t>(L"*.*").Matches(L"noext"));
     struct Exact {
         wchar_t operator()(wchar_t c) const { return c; }

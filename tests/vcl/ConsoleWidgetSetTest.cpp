@@ -108,6 +108,14 @@ TEST_F(ConsoleWidgetSet, ShowingDrawsTheLabelsAboveTheListTopToBottom) {
     EXPECT_EQ(Contents(err), "");
 }
 
+// A label with no text shows nothing in a window, and takes no line here.
+TEST_F(ConsoleWidgetSet, ALabelWithoutTextTakesNoLineOfTheHeader) {
+    auto* days = static_cast<vcl::TLabel*>(form->FindComponent("LabelDays"));
+    days->SetCaption("");
+    form->Show();
+    EXPECT_EQ(Contents(out), "Folder...\nFile list...\n");
+}
+
 TEST_F(ConsoleWidgetSet, ListLinesAppearAsTheyAreAddedAlsoWhileDrawingIsHeldBack) {
     form->Show();
     box->Items()->BeginUpdate();

@@ -34,12 +34,15 @@ using Names = std::vector<std::string>;
 
 class EndToEndTest : public ::testing::Test {
   protected:
-    // Runs the program to its end; "-MIN" spares the pause.
-    void RunToEnd(const std::string& arguments, const std::string& errorFile = "") {
+    // Runs the program to its end; "-MIN" spares the pause. Its exit code:
+    // 0 when the run did what its rules asked, 1 when it met a failure, 2
+    // when nothing could run.
+    void RunToEnd(const std::string& arguments, const std::string& errorFile = "",
+                  DWORD exitCode = 0) {
         SnipwoodProcess process(arguments, -1, errorFile);
         DWORD code = 12345;
         ASSERT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
-        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(code, exitCode);
     }
 
     struct Outcome {
@@ -52,7 +55,7 @@ class EndToEndTest : public ::testing::Test {
     // unless told); standard error into `errorFile`, if given.
     Outcome RunAndRead(const std::string& arguments, const std::vector<std::string>& deleted,
                        const std::vector<int>& lines, const std::string& padded = "",
-                       const std::string& errorFile = "") {
+                       const std::string& errorFile = "", DWORD exitCode = 0) {
         PadTree(padded.empty() ? tree.Path() : padded);
         Outcome outcome;
         SnipwoodProcess process(arguments, -1, errorFile);
@@ -60,14 +63,14 @@ class EndToEndTest : public ::testing::Test {
         EXPECT_NE(form, nullptr);
         if (form) {
             EXPECT_TRUE(WaitUntilGone(deleted));
-            outcome.list = ReadListBox(ChildAt(form, 8, 56), lines);
+            outcome.list = ReadListBox(ChildAt(form, 8, 72), lines);
             outcome.folderLabel = WindowText(ChildAt(form, 8, 8));
             outcome.fileListLabel = WindowText(ChildAt(form, 8, 24));
             outcome.report = WaitForTextEnding(ChildAt(form, 8, 240), " files deleted", 120000);
         }
         DWORD code = 12345;
         EXPECT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
-        EXPECT_EQ(code, 0u);
+        EXPECT_EQ(code, exitCode);
         return outcome;
     }
 
@@ -195,8 +198,10 @@ TEST_F(EndToEndTest, FileInUseWithoutDeleteSharingIsNeitherCountedNorListed) {
         CreateFileA(tree.Path("held.log").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const Outcome outcome = RunAndRead("7 " + tree.Path() + " *.log",
-                                       {tree.Path("a.log"), tree.Path("z.log")}, {0, 1, 2});
+    // The refusal is a failure of the run.
+    const Outcome outcome =
+        RunAndRead("7 " + tree.Path() + " *.log", {tree.Path("a.log"), tree.Path("z.log")},
+                   {0, 1, 2}, "", "", 1);
     CloseHandle(held);
     EXPECT_EQ(outcome.report, "2 files deleted");
     EXPECT_EQ(outcome.list.count, 2);
@@ -427,7 +432,7 @@ TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
     TempTree logs;
     const std::string errors = logs.Path("errors.txt");
     const Outcome outcome =
-        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors);
+        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors, 0);
     EXPECT_EQ(outcome.report, "4 files deleted");
     EXPECT_EQ(outcome.list.count, 4);
     for (std::size_t line = 0; line < deleted.size(); ++line)
@@ -443,11 +448,11 @@ TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
 TEST_F(EndToEndTest, ErrorLinesGoToARedirectedStandardError) {
     TempTree logs;
     const std::string errors = logs.Path("errors.txt");
-    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN", errors);
+    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN", errors, 2);
     EXPECT_EQ(FileContents(errors), "snipwood: no such folder: " + tree.Folder("missing") + "\r\n");
 
     tree.File("plain.log", DaysAgo(30));
-    RunToEnd("7 " + Quoted(tree.Path("plain.log")) + " *.log -MIN", errors);
+    RunToEnd("7 " + Quoted(tree.Path("plain.log")) + " *.log -MIN", errors, 2);
     EXPECT_EQ(FileContents(errors), "snipwood: not a folder: " + tree.Folder("plain.log") + "\r\n");
 
     tree.File("run/held.log", DaysAgo(30));
@@ -458,7 +463,7 @@ TEST_F(EndToEndTest, ErrorLinesGoToARedirectedStandardError) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN", errors);
+    RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN", errors, 1);
     CloseHandle(held);
     // The file in use, with the system's reason; the read-only one stays by
     // the rules and is no error.
@@ -472,7 +477,225 @@ TEST_F(EndToEndTest, ErrorLinesGoToARedirectedStandardError) {
 
     // Without one, the program runs as ever.
     tree.File("run/again.log", DaysAgo(30));
-    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN");
+    RunToEnd("7 " + Quoted(tree.Path("missing")) + " *.log -MIN", "", 2);
     RunToEnd("7 " + Quoted(tree.Path("run")) + " *.log -MIN");
     EXPECT_FALSE(tree.Exists("run/again.log"));
 }
+
+namespace {
+
+// The exit code, the same on Windows as on Linux, from a table of command
+// lines and trees. A window whose gate is closed waits for its user, who
+// closes it here.
+TEST_F(EndToEndTest, TheExitCodeFollowsWhatTheRunMet) {
+    tree.File("old/a.log", DaysAgo(30));
+    tree.File("young/a.log", DaysAgo(0));
+    tree.File("kept/fixed.log", DaysAgo(30));
+    SetAttributes("kept/fixed.log", FILE_ATTRIBUTE_READONLY);
+    tree.File("kept/hidden.log", DaysAgo(30));
+    SetAttributes("kept/hidden.log", FILE_ATTRIBUTE_HIDDEN);
+    tree.File("held/in-use.log", DaysAgo(30));
+    tree.File("plain.log", DaysAgo(30));
+    HANDLE held = CreateFileA(tree.Path("held/in-use.log").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    struct Case {
+        std::string arguments;
+        DWORD exitCode;
+        bool waitsForItsUser;
+    } cases[] = {
+        {"7 " + Quoted(tree.Path("old")) + " *.log -MIN", 0, false},
+        {"7 " + Quoted(tree.Path("young")) + " *.log -EMPTY -MIN", 0, false},
+        {"7 " + Quoted(tree.Path("kept")) + " *.log -EMPTY -MIN", 0, false},
+        {"--dry-run 7 " + Quoted(tree.Path("held")) + " *.log -MIN", 0, false},
+        {"7 " + Quoted(tree.Path("held")) + " *.log -MIN", 1, false},
+        {"7 " + Quoted(tree.Path("missing")) + " *.log -MIN", 2, false},
+        {"7 " + Quoted(tree.Path("plain.log")) + " *.log -MIN", 2, false},
+        {"abc " + Quoted(tree.Path("young")) + " *.log", 2, true},
+        {"7 " + Quoted(tree.Path("young")), 2, true},
+        {"--force 7 " + Quoted(tree.Path("young")) + " *.log", 2, true},
+        {"--exclude sub\\*.log 7 " + Quoted(tree.Path("young")) + " *.log", 2, true},
+        {"--log " + Quoted(tree.Path("missing\\run.log")) + " 7 " + Quoted(tree.Path("old")) +
+             " *.log",
+         2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        SnipwoodProcess process(c.arguments);
+        if (c.waitsForItsUser) {
+            HWND form = process.WaitForMainForm();
+            ASSERT_NE(form, nullptr);
+            PostMessageA(form, WM_CLOSE, 0, 0);
+        }
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
+        EXPECT_EQ(code, c.exitCode);
+    }
+    CloseHandle(held);
+    EXPECT_EQ(Left(), (Names{"held/", "held/in-use.log", "kept/", "kept/fixed.log",
+                             "kept/hidden.log", "old/", "plain.log", "young/", "young/a.log"}));
+}
+
+std::vector<std::string> LogLines(const std::string& path) {
+    const std::string text = FileContents(path);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "the last line is not whole: " << text.substr(start);
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The text of a log line after its time, which must have the form
+// 2026-12-17T03:15:00Z; "" when it has not.
+std::string AfterTime(const std::string& line) {
+    const std::string digits = "0123456789";
+    const std::string form = "dddd-dd-ddTdd:dd:ddZ ";
+    if (line.size() < form.size())
+        return "";
+    for (std::size_t index = 0; index < form.size(); ++index)
+        if (form[index] == 'd' ? digits.find(line[index]) == std::string::npos
+                               : line[index] != form[index])
+            return "";
+    return line.substr(form.size());
+}
+
+// The report, the seconds and the exit code.
+bool IsLastLine(const std::string& text, const std::string& report, DWORD exitCode) {
+    const std::string end = " seconds; exit code " + std::to_string(exitCode);
+    return text.rfind(report + "; ", 0) == 0 && text.size() > report.size() + 2 + end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The log in UTF-8 with Windows line ends, every line with its UTC time:
+// names beyond ASCII, a deletion refused, a folder removed.
+TEST_F(EndToEndTest, TheLogRecordsTheRunInUtf8) {
+    ExpectUtf8CodePage();
+    tree.File("журнал/старый.log", DaysAgo(30));
+    tree.File("z/held.log", DaysAgo(30));
+    HANDLE held = CreateFileA(tree.Path("z/held.log").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TempTree logs;
+    const std::string log = logs.Path("журнал.log");
+    const std::string errors = logs.Path("errors.txt");
+    const std::string arguments =
+        "--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -EMPTY -MIN";
+    RunToEnd(arguments, errors, 1);
+    CloseHandle(held);
+
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 5u) << FileContents(log);
+    std::vector<std::string> texts;
+    for (const std::string& line : lines) {
+        texts.push_back(AfterTime(line));
+        EXPECT_NE(texts.back(), "") << line;
+    }
+    for (std::size_t index = 1; index < lines.size(); ++index)
+        EXPECT_GE(lines[index].substr(0, 20), lines[index - 1].substr(0, 20));
+    EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " +
+                            log + " 7 " + tree.Path() + " *.log -EMPTY -MIN");
+    // z sorts before the Cyrillic name.
+    const std::string error = FileContents(errors);
+    ASSERT_GT(error.size(), 2u);
+    EXPECT_EQ(texts[1], error.substr(0, error.size() - 2));
+    EXPECT_EQ(texts[1].rfind("snipwood: cannot delete " + tree.Path("z/held.log") + ": ", 0), 0u);
+    EXPECT_EQ(texts[2], "deleted " + tree.Path("журнал/старый.log"));
+    EXPECT_EQ(texts[3], "removed folder " + tree.Folder("журнал"));
+    EXPECT_TRUE(IsLastLine(texts[4], "1 files deleted", 1)) << texts[4];
+}
+
+// Two runs appending to one log at once: every line whole, each run's lines
+// in its own order.
+TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {
+    constexpr int Files = 400;
+    TempTree second;
+    for (int i = 0; i < Files; ++i) {
+        tree.File("first-" + std::to_string(1000 + i) + ".log", DaysAgo(30));
+        second.File("second-" + std::to_string(1000 + i) + ".log", DaysAgo(30));
+    }
+    TempTree logs;
+    const std::string log = logs.Path("shared.log");
+    {
+        SnipwoodProcess one("--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -MIN");
+        SnipwoodProcess other("--log " + Quoted(log) + " 7 " + Quoted(second.Path()) +
+                              " *.log -MIN");
+        DWORD code = 12345;
+        ASSERT_TRUE(one.WaitForExit(120000, code));
+        EXPECT_EQ(code, 0u);
+        ASSERT_TRUE(other.WaitForExit(120000, code));
+        EXPECT_EQ(code, 0u);
+    }
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 2 * (Files + 2u));
+    int ofOne = 0, ofOther = 0, lastLines = 0;
+    for (const std::string& line : lines) {
+        const std::string text = AfterTime(line);
+        EXPECT_NE(text, "") << line;
+        if (text.rfind("deleted " + tree.Folder() + "first-", 0) == 0) {
+            EXPECT_EQ(text,
+                      "deleted " + tree.Path("first-" + std::to_string(1000 + ofOne) + ".log"));
+            ++ofOne;
+        } else if (text.rfind("deleted " + second.Folder() + "second-", 0) == 0) {
+            EXPECT_EQ(text, "deleted " +
+                                second.Path("second-" + std::to_string(1000 + ofOther) + ".log"));
+            ++ofOther;
+        } else if (IsLastLine(text, std::to_string(Files) + " files deleted", 0)) {
+            ++lastLines;
+        } else {
+            EXPECT_EQ(
+                text.rfind(std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: ", 0), 0u)
+                << text;
+        }
+    }
+    EXPECT_EQ(ofOne, Files);
+    EXPECT_EQ(ofOther, Files);
+    EXPECT_EQ(lastLines, 2);
+}
+
+// Exclusions on Windows: a file pattern, a folder pattern with -EMPTY, a
+// pattern of the start folder's own name, caseless beyond ASCII as the
+// masks; a pattern with either delimiter is refused.
+TEST_F(EndToEndTest, ExclusionsKeepWhatTheyNameAndOnlyThat) {
+    ExpectUtf8CodePage();
+    tree.File("start/a.log", DaysAgo(30));
+    tree.File("start/a-KEEP.log", DaysAgo(30));
+    tree.File("start/Архив/b.log", DaysAgo(30));
+    tree.Dir("start/Архив/empty");
+    tree.File("start/sub/c.log", DaysAgo(30));
+    tree.File("start/sub/start/d.log", DaysAgo(30));
+    RunToEnd("--exclude *-keep.log --exclude АРХИВ --exclude start 7 " +
+             Quoted(tree.Path("start")) + " *.log -EMPTY -MIN");
+    EXPECT_EQ(Left(), Sorted({"start/", "start/a-KEEP.log", "start/sub/", "start/sub/start/",
+                              "start/sub/start/d.log", "start/Архив/", "start/Архив/b.log",
+                              "start/Архив/empty/"}));
+
+    for (const std::string pattern : {"sub\\*.log", "sub/*.log"}) {
+        SCOPED_TRACE(pattern);
+        TempTree logs;
+        const std::string errors = logs.Path("errors.txt");
+        SnipwoodProcess process(
+            "--exclude " + pattern + " 7 " + Quoted(tree.Path("start")) + " *.log", -1, errors);
+        HWND form = process.WaitForMainForm();
+        ASSERT_NE(form, nullptr);
+        PostMessageA(form, WM_CLOSE, 0, 0);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(120000, code));
+        EXPECT_EQ(code, 2u);
+        EXPECT_EQ(FileContents(errors),
+                  "snipwood: --exclude " + pattern +
+                      ": a pattern matches names within a folder and holds no folder delimiter: "
+                      "nothing was run; snipwood --help lists the options\r\n");
+    }
+    EXPECT_TRUE(tree.Exists("start/a-KEEP.log"));
+}
+
+} // namespace

@@ -21,21 +21,23 @@ int64_t DaysAgo(int days) {
     return testsupport::NowTicks() - days * testsupport::TicksPerDay;
 }
 
-void ExpectEndsWithCodeZero(const SnipwoodProcess& process) {
+// 0 when the run did what its rules asked, 2 when nothing could run.
+void ExpectEndsWithCode(const SnipwoodProcess& process, DWORD exitCode) {
     DWORD code = 12345;
     ASSERT_TRUE(process.WaitForExit(ExitTimeoutMs, code)) << "the program did not end";
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, exitCode);
 }
 
 // The controls of the main form, found at their places.
 struct MainControls {
-    HWND labelFolder, labelFileList, labelDays, labelReport, buttonClose, buttonRun, list;
+    HWND labelFolder, labelFileList, labelExclusions, labelDays, labelReport, buttonClose,
+        buttonRun, list;
 };
 
 MainControls FindControls(HWND form) {
-    return {ChildAt(form, 8, 8),   ChildAt(form, 8, 24),    ChildAt(form, 8, 40),
-            ChildAt(form, 8, 240), ChildAt(form, 464, 224), ChildAt(form, 464, 192),
-            ChildAt(form, 8, 56)};
+    return {ChildAt(form, 8, 8),     ChildAt(form, 8, 24),  ChildAt(form, 8, 40),
+            ChildAt(form, 8, 56),    ChildAt(form, 8, 240), ChildAt(form, 464, 224),
+            ChildAt(form, 464, 192), ChildAt(form, 8, 72)};
 }
 
 LONG Style(HWND window) {
@@ -120,6 +122,7 @@ TEST_P(ClosedGateTest, ShowsCaptionsCentredAndWaitsForClose) {
     EXPECT_EQ(WindowText(controls.labelFolder), Substituted(test.folderLabel, root));
     EXPECT_EQ(WindowText(controls.labelFileList), test.fileListLabel);
     EXPECT_EQ(WindowText(controls.labelDays), test.daysLabel);
+    EXPECT_EQ(WindowText(controls.labelExclusions), "");
     EXPECT_EQ(WindowText(controls.labelReport), "Report");
     EXPECT_EQ(WindowText(controls.buttonClose), "Close");
     EXPECT_EQ(WindowText(controls.buttonRun), "Run");
@@ -140,7 +143,7 @@ TEST_P(ClosedGateTest, ShowsCaptionsCentredAndWaitsForClose) {
     EXPECT_TRUE(tree.Exists("old.log"));
 
     PostMessageA(form, WM_CLOSE, 0, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
@@ -215,7 +218,7 @@ TEST_F(WindowTest, FormHasDialogFrameClientSizeAndControls) {
     EXPECT_TRUE(listStyle & WS_TABSTOP);
     const RECT listRect = RectInParent(controls.list);
     EXPECT_EQ(listRect.right - listRect.left, 441);
-    EXPECT_EQ(listRect.bottom - listRect.top, 177);
+    EXPECT_EQ(listRect.bottom - listRect.top, 161);
 
     // The tab order is the Z order: Close, the list, Run.
     HWND first = GetWindow(form, GW_CHILD);
@@ -250,7 +253,7 @@ TEST_F(WindowTest, FormHasDialogFrameClientSizeAndControls) {
     EXPECT_EQ(pixel, GetSysColor(COLOR_BTNFACE));
 
     PostMessageA(form, WM_CLOSE, 0, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
 }
 
 TEST_F(WindowTest, CloseButtonEndsTheProgram) {
@@ -260,7 +263,7 @@ TEST_F(WindowTest, CloseButtonEndsTheProgram) {
     HWND close = FindControls(form).buttonClose;
     ASSERT_NE(close, nullptr);
     PostMessageA(close, BM_CLICK, 0, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
 }
 
 TEST_F(WindowTest, DisabledRunButtonIgnoresAClick) {
@@ -275,7 +278,7 @@ TEST_F(WindowTest, DisabledRunButtonIgnoresAClick) {
     EXPECT_TRUE(process.Running());
     EXPECT_EQ(WindowText(controls.labelReport), "Report");
     PostMessageA(form, WM_CLOSE, 0, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
@@ -313,7 +316,7 @@ TEST_F(WindowTest, RunListsDeletedFilesReportsAndCloses) {
     EXPECT_EQ(list.lines[2], tree.Path("y/c.log"));
     EXPECT_EQ(list.lines[3], "");
 
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 0);
     std::vector<std::string> left = tree.List();
     std::erase_if(left, IsPadding);
     EXPECT_EQ(left, (std::vector<std::string>{"note.txt", "y/", "young.log"}));
@@ -330,7 +333,7 @@ TEST_F(WindowTest, ReportLineIsOnTheScreenDuringThePause) {
     ASSERT_EQ(WaitForTextEnding(report, " files deleted"), "1 files deleted");
     Sleep(300);
     EXPECT_GT(InkOfChild(CaptureWindow(form), form, report), 30);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 0);
 }
 
 TEST_F(WindowTest, UsageMessageWithoutArguments) {
@@ -368,7 +371,7 @@ TEST_F(WindowTest, UsageMessageWithoutArguments) {
 
     SavePicture(CaptureWindow(box), SNIPWOOD_PICTURE_DIR "/usage-message.bmp");
     PressOk(box);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
 }
 
 // The help and the version come in a message box, and nothing runs.
@@ -407,7 +410,7 @@ TEST_P(OptionBoxTest, ShowsItsBoxAloneAndRunsNothing) {
     Sleep(300);
     EXPECT_TRUE(process.Running());
     PressOk(box);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 0);
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
@@ -435,7 +438,7 @@ TEST_F(WindowTest, APreviewReportsWhatWouldGoAndDeletesNothing) {
               "2 files would be deleted");
     EXPECT_EQ(WindowText(controls.labelFolder),
               "Preview:   would delete files in:   " + tree.Folder() + "   matching");
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 0);
     EXPECT_EQ(tree.List(), before);
 }
 
@@ -455,7 +458,7 @@ TEST_F(WindowTest, AnUnknownOptionKeepsTheGateClosedAndIsNamedOnStandardError) {
     EXPECT_TRUE(process.Running());
     EXPECT_TRUE(tree.Exists("old.log"));
     PostMessageA(form, WM_CLOSE, 0, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
     EXPECT_EQ(FileContents(errors),
               "snipwood: unknown option --frobnicate: nothing was run; snipwood --help "
               "lists the options\r\n");
@@ -480,7 +483,7 @@ TEST_F(WindowTest, MinimizedClosedGateWaitsBehindItsTaskbarEntry) {
     EXPECT_TRUE(process.Running());
 
     PostMessageA(entry, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
 }
 
 // The taskbar entry is named after the executable, whose path may be longer
@@ -500,7 +503,7 @@ TEST_F(WindowTest, TheTaskbarEntryIsNamedAfterAnExecutablePathOfAnyLength) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(WindowText(entry), "Snipwood-日志");
     PostMessageA(entry, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
 }
 
 // Started minimized and not activated (start /min, a shortcut set to run
@@ -510,7 +513,7 @@ TEST_F(WindowTest, StartedMinimizedStillRuns) {
     tree.File("sub/old.log", DaysAgo(30));
     tree.File("young.log", DaysAgo(0));
     SnipwoodProcess process("7 " + tree.Path() + " *.log", SW_SHOWMINNOACTIVE);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 0);
     EXPECT_EQ(tree.List(), (std::vector<std::string>{"sub/", "young.log"}));
 }
 
@@ -526,7 +529,7 @@ TEST_F(WindowTest, RestoringAMinimizedStartShowsTheWindow) {
     EXPECT_FALSE(IsIconic(entry));
     EXPECT_TRUE(IsWindowVisible(form));
     PostMessageA(form, WM_CLOSE, 0, 0);
-    ExpectEndsWithCodeZero(process);
+    ExpectEndsWithCode(process, 2);
 }
 
 } // namespace

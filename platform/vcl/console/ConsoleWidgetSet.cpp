@@ -88,7 +88,7 @@ void ConsoleWidgetSet::ShowForm(TForm* form) {
     formState->closeRequested = false;
 
     // The header: the labels above the list box (all of them without one),
-    // top to bottom.
+    // top to bottom; a label without text shows nothing and takes no line.
     const TListBox* box = nullptr;
     for (TControl* control : form->Controls())
         if ((box = dynamic_cast<TListBox*>(control)) != nullptr)
@@ -96,7 +96,7 @@ void ConsoleWidgetSet::ShowForm(TForm* form) {
     std::vector<TLabel*> header;
     for (TControl* control : form->Controls())
         if (auto* label = dynamic_cast<TLabel*>(control))
-            if (box == nullptr || label->Top() < box->Top())
+            if ((box == nullptr || label->Top() < box->Top()) && !label->Caption().empty())
                 header.push_back(label);
     std::stable_sort(header.begin(), header.end(),
                      [](const TLabel* a, const TLabel* b) { return a->Top() < b->Top(); });

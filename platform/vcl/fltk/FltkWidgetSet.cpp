@@ -29,8 +29,9 @@ using fltk::LabelBox;
 using fltk::ListBrowser;
 using fltk::PushButton;
 
-// FLTK ends the process on a fatal error (a lost display above all); the
-// program's exit code is 0 on every road, so ours says why and ends with 0.
+// FLTK ends the process on a fatal error (a lost display above all), and
+// nothing after it runs: ours says why and ends with 1, the program's code
+// for a run that ran but met a failure; the window cannot end it otherwise.
 [[noreturn]] void FatalToolkitError(const char* format, ...) {
     std::va_list arguments;
     va_start(arguments, format);
@@ -39,7 +40,7 @@ using fltk::PushButton;
     std::fputc('\n', stderr);
     va_end(arguments);
     std::fflush(stderr);
-    std::_Exit(0);
+    std::_Exit(1);
 }
 
 // Xlib ends the process with exit code 1 when the display goes away.

@@ -1,0 +1,49 @@
+// The run's log (--log FILE): each run appends one block of lines in UTF-8
+// to the file, every line beginning with its UTC time, and writes them as
+// the run goes, so that a run that is stopped still leaves what it did.
+#pragma once
+
+#include "win32.h"
+
+#include <string>
+#include <vector>
+
+class TRunLog {
+  public:
+    TRunLog() = default;
+    ~TRunLog(); // the file is closed in all cases
+    TRunLog(const TRunLog&) = delete;
+    TRunLog& operator=(const TRunLog&) = delete;
+
+    // Opens `path` for appending, creating it when it is missing, and starts
+    // the clock of the run's elapsed time. False, with the system's error
+    // code in `error`, when it cannot be opened.
+    bool Open(const std::string& path, DWORD& error);
+    bool IsOpen() const { return FFile != INVALID_HANDLE_VALUE; }
+    // Appends `text` (in the program's 8-bit code page) as one line, its UTC
+    // time in front. The line and its end go to the file in one write, which
+    // the file's append mode puts at the end as it is then, so that two runs
+    // appending at once never interleave within a line. False, with the
+    // system's error code in `error`, when it could not be written.
+    bool Write(const std::string& text, DWORD& error);
+    // Seconds since Open, to the millisecond.
+    double ElapsedSeconds() const;
+    void Close();
+
+  private:
+    HANDLE FFile = INVALID_HANDLE_VALUE;
+    DWORD FOpenedTick = 0;
+};
+
+// A UTC time as the log writes it, in ISO 8601: 2026-12-17T03:15:00Z.
+std::string LogTime(const SYSTEMTIME& time);
+// The program's 8-bit text as UTF-8: on Windows from the ANSI code page; on
+// Linux the names are the file system's bytes, UTF-8 on current systems, and
+// go as they are.
+std::string Utf8Text(const std::string& text);
+// The arguments as a command line carries them, blanks between them: an
+// argument that is empty or holds a blank or a control character in double
+// quotes (no argument can hold a quote).
+std::string ArgumentsText(const std::vector<std::string>& arguments);
+// Seconds with three decimals: 2.137.
+std::string SecondsText(double seconds);
