@@ -353,8 +353,11 @@ bool TFormMain::IsOld(TDateStamp time) const {
 
 void TFormMain::ListDeleted(const std::string& path) {
     ++FDeletedCount;
-    // Every one goes into the log, also past the list's end.
-    LogLine((FDryRun ? "would delete " : "deleted ") + path);
+    // Every one goes into the log, also past the list's end. The line is put
+    // together only for a log: a path of a deep tree is long, and a run
+    // without a log would copy it for nothing at every file.
+    if (FLog.IsOpen())
+        LogLine((FDryRun ? "would delete " : "deleted ") + path);
     vcl::TListBoxItems* lines = ListBoxFileList->Items();
     const int listed = lines->Count();
     if (listed < ListedPathsAtMost)
@@ -367,10 +370,12 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
     if (!FRemoveEmpty || FDryRun || !MayChange())
         return;
     const std::string& folder = TreeScanner->FileFound();
-    // Through the parent's held folder, and only the folder that was walked.
+    // Through the parent's held folder, and only the folder that was walked
+    // (the start folder, which has none, by its path).
     const DWORD error = TreeScanner->RemoveDoneDirectory();
     if (error == 0) {
-        LogLine("removed folder " + folder);
+        if (FLog.IsOpen())
+            LogLine("removed folder " + folder);
         return;
     }
     // A folder that could not be read has been named already; what keeps it

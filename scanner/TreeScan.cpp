@@ -110,6 +110,12 @@ void TTreeScanner::SetFileMaskCommaText(const std::string& text) {
     FMaskList->SetCommaText(text);
 }
 
+void TTreeScanner::SetExclusions(const std::vector<std::string>& patterns) {
+    if (FSearchInProgress)
+        return;
+    FExclusions = patterns;
+}
+
 // The walk under way: its levels, the masks, and what the handlers of the
 // current event may act on.
 struct TTreeScanner::TWalk {
@@ -135,8 +141,8 @@ struct TTreeScanner::TWalk {
     };
 
     std::string start;
+    // The masks that select files, and those that exclude entries.
     std::vector<WalkMask> masks;
-    // Names of entries the walk leaves alone, files and folders alike.
     std::vector<WalkMask> exclusions;
     // A deque: a level stays where it is however deep the walk goes.
     std::deque<Level> levels;
@@ -223,12 +229,6 @@ DWORD FolderError(DWORD error) {
 }
 
 } // namespace
-
-void TTreeScanner::SetExclusions(const std::vector<std::string>& patterns) {
-    if (FSearchInProgress)
-        return;
-    FExclusions = patterns;
-}
 
 void TTreeScanner::Search() {
     FSearchInProgress = true;
@@ -382,16 +382,16 @@ struct TListing {
 void TakeEntry(void* context, const walk::ListedEntry& entry) {
     TListing& listing = *static_cast<TListing*>(context);
     const DWORD attributes = entry.attributes;
+    // The long name alone, as for the masks.
+    for (const WalkMask& exclusion : *listing.exclusions)
+        if (exclusion.Matches(entry.name))
+            return;
 #ifdef _WIN32
     listing.shown = walk::ShownName(entry.name);
     const std::string_view shown(listing.shown);
 #else
     const std::string_view shown(entry.name); // the bytes as they are
 #endif
-    // The long name alone, as for the masks.
-    for (const WalkMask& exclusion : *listing.exclusions)
-        if (exclusion.Matches(entry.name))
-            return;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (!listing.subfoldersToo)
             return;

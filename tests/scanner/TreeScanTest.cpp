@@ -708,63 +708,6 @@ TEST_F(ScanLog, AFolderOfManyFilesIsListedInOrder) {
         ASSERT_EQ(seen[i], "many/" + name(i) + ".dat") << "at position " << i;
 }
 
-// Exclusions: a file whose name matches one is not reported, a folder whose
-// name matches one is not entered and not reported; caseless, by the masks'
-// rules, against the name within its folder only.
-TEST_F(ScanLog, ExcludedFilesAreNotReportedAndExcludedFoldersNotEntered) {
-    tree.File("a.log");
-    tree.File("a-KEEP.log");
-    tree.File("keep/b.log");
-    tree.File("sub/c.log");
-    tree.File("sub/keep/d.log");
-    tree.File("sub/Keep.log");
-    tree.File("sub/keeper/e.log");
-    scanner.SetExclusions({"*-keep.log", "KEEP"});
-    EXPECT_EQ(Run("*.log"), (Events{
-                                "found  @<>",
-                                "file a.log",
-                                "found sub/ @a.log",
-                                "file sub/c.log",
-                                "file sub/Keep.log",
-                                "found sub/keeper/ @sub/Keep.log",
-                                "file sub/keeper/e.log",
-                                "done sub/keeper/",
-                                "done sub/",
-                                "done ",
-                                "search done",
-                            }));
-    EXPECT_EQ(scanner.Exclusions(), (Events{"*-keep.log", "KEEP"}));
-}
-
-TEST_F(ScanLog, AnExclusionNeverTestsTheStartFoldersOwnName) {
-    tree.File("logs/a.log");
-    tree.File("logs/logs/b.log");
-    scanner.SetExclusions({"logs"});
-    EXPECT_EQ(Run("*.log", tree.Path("logs")), (Events{
-                                                   "found logs/ @<>",
-                                                   "file logs/a.log",
-                                                   "done logs/",
-                                                   "search done",
-                                               }));
-}
-
-TEST_F(ScanLog, ExclusionsThatAreEmptyOrNotLocalExcludeNothingAndHoldDuringASearch) {
-    tree.File("a.log");
-    tree.File("sub/b.log");
-#ifdef _WIN32
-    const std::string delimited = "sub\\b.log";
-#else
-    const std::string delimited = "sub/b.log";
-#endif
-    scanner.SetExclusions({"", delimited, ".", ".."});
-    EXPECT_EQ(Files("*.log"), (Events{"a.log", "sub/b.log"}));
-
-    scanner.SetExclusions({"b.log"});
-    scanner.OnDirectoryFound = [&](vcl::TObject*) { scanner.SetExclusions({"a.log"}); };
-    EXPECT_EQ(Files("*.log"), (Events{"a.log"}));
-    EXPECT_EQ(scanner.Exclusions(), (Events{"b.log"}));
-}
-
 #ifndef _WIN32
 namespace {
 
@@ -900,3 +843,60 @@ INSTANTIATE_TEST_SUITE_P(Changes, ChangedFolder,
                              }
                          });
 #endif
+
+// Exclusions: a file whose name matches one is not reported, a folder whose
+// name matches one is not entered and not reported; caseless, by the masks'
+// rules, against the name within its folder only.
+TEST_F(ScanLog, ExcludedFilesAreNotReportedAndExcludedFoldersNotEntered) {
+    tree.File("a.log");
+    tree.File("a-KEEP.log");
+    tree.File("keep/b.log");
+    tree.File("sub/c.log");
+    tree.File("sub/keep/d.log");
+    tree.File("sub/Keep.log");
+    tree.File("sub/keeper/e.log");
+    scanner.SetExclusions({"*-keep.log", "KEEP"});
+    EXPECT_EQ(Run("*.log"), (Events{
+                                "found  @<>",
+                                "file a.log",
+                                "found sub/ @a.log",
+                                "file sub/c.log",
+                                "file sub/Keep.log",
+                                "found sub/keeper/ @sub/Keep.log",
+                                "file sub/keeper/e.log",
+                                "done sub/keeper/",
+                                "done sub/",
+                                "done ",
+                                "search done",
+                            }));
+    EXPECT_EQ(scanner.Exclusions(), (Events{"*-keep.log", "KEEP"}));
+}
+
+TEST_F(ScanLog, AnExclusionNeverTestsTheStartFoldersOwnName) {
+    tree.File("logs/a.log");
+    tree.File("logs/logs/b.log");
+    scanner.SetExclusions({"logs"});
+    EXPECT_EQ(Run("*.log", tree.Path("logs")), (Events{
+                                                   "found logs/ @<>",
+                                                   "file logs/a.log",
+                                                   "done logs/",
+                                                   "search done",
+                                               }));
+}
+
+TEST_F(ScanLog, ExclusionsThatAreEmptyOrNotLocalExcludeNothingAndHoldDuringASearch) {
+    tree.File("a.log");
+    tree.File("sub/b.log");
+#ifdef _WIN32
+    const std::string delimited = "sub\\b.log";
+#else
+    const std::string delimited = "sub/b.log";
+#endif
+    scanner.SetExclusions({"", delimited, ".", ".."});
+    EXPECT_EQ(Files("*.log"), (Events{"a.log", "sub/b.log"}));
+
+    scanner.SetExclusions({"b.log"});
+    scanner.OnDirectoryFound = [&](vcl::TObject*) { scanner.SetExclusions({"a.log"}); };
+    EXPECT_EQ(Files("*.log"), (Events{"a.log"}));
+    EXPECT_EQ(scanner.Exclusions(), (Events{"b.log"}));
+}

@@ -432,7 +432,7 @@ TEST_F(EndToEndTest, ATreeDeeperThanMaxPath) {
     TempTree logs;
     const std::string errors = logs.Path("errors.txt");
     const Outcome outcome =
-        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors);
+        RunAndRead("7 " + tree.Path() + " *.log -EMPTY", deleted, {0, 1, 2, 3, 4}, "", errors, 0);
     EXPECT_EQ(outcome.report, "4 files deleted");
     EXPECT_EQ(outcome.list.count, 4);
     for (std::size_t line = 0; line < deleted.size(); ++line)
