@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <regex>
@@ -236,54 +237,66 @@ TEST_F(Log, ARunStoppedBySignalStillWritesItsLastLine) {
     EXPECT_EQ(tree.List().size(), static_cast<std::size_t>(Files - deleted));
 }
 
+// Whether the runs overlap at all is up to the system's scheduling (a run
+// starts its walk some 0.2 s after its start, and a busy machine may start
+// one run late); each try checks every line, and one of a few tries must
+// show the runs writing in turns, or nothing was tested.
 TEST_F(Log, TwoRunsAppendingAtOnceNeverTearALine) {
     constexpr int Files = 3000;
-    TempTree second;
-    for (int i = 0; i < Files; ++i) {
-        tree.File("first-" + std::to_string(10000 + i) + ".log", Old);
-        second.File("second-" + std::to_string(10000 + i) + ".log", Old);
-    }
-    const Lines one = {"--log", LogPath(), "7", tree.Path(), "*.log", "-MIN"};
-    const Lines other = {"--log", LogPath(), "7", second.Path(), "*.log", "-MIN"};
-    ProgramResult otherResult;
-    std::thread parallel([&] { otherResult = RunProgram(other); });
-    const ProgramResult oneResult = RunProgram(one);
-    parallel.join();
-    EXPECT_EQ(oneResult.exitCode, 0);
-    EXPECT_EQ(otherResult.exitCode, 0);
-
-    // Every line whole (ReadLog checks the form) and each run's lines in
-    // their own order.
-    const Lines texts = TextsIn(ReadLog(LogPath()), "", TimeNow());
-    ASSERT_EQ(texts.size(), 2 * (Files + 2u));
-    Lines ofOne, ofOther;
+    constexpr int Tries = 4;
     int turns = 0; // where the writer of a line changes: the runs overlapped
-    bool lastOfOne = true;
-    for (const std::string& text : texts) {
-        const bool ofFirst = text == Started(one) || text.find(tree.Folder()) != std::string::npos;
-        if (!ofFirst && text != Started(other) && text.find(second.Folder()) == std::string::npos)
-            continue; // a last line, which names no path
-        (ofFirst ? ofOne : ofOther).push_back(text);
-        if (ofOne.size() + ofOther.size() > 1 && ofFirst != lastOfOne)
-            ++turns;
-        lastOfOne = ofFirst;
+    for (int attempt = 0; attempt < Tries && turns <= 1 && !HasFailure(); ++attempt) {
+        std::remove(LogPath().c_str());
+        TempTree first;
+        TempTree second;
+        for (int i = 0; i < Files; ++i) {
+            first.File("first-" + std::to_string(10000 + i) + ".log", Old);
+            second.File("second-" + std::to_string(10000 + i) + ".log", Old);
+        }
+        const Lines one = {"--log", LogPath(), "7", first.Path(), "*.log", "-MIN"};
+        const Lines other = {"--log", LogPath(), "7", second.Path(), "*.log", "-MIN"};
+        ProgramResult otherResult;
+        std::thread parallel([&] { otherResult = RunProgram(other); });
+        const ProgramResult oneResult = RunProgram(one);
+        parallel.join();
+        EXPECT_EQ(oneResult.exitCode, 0);
+        EXPECT_EQ(otherResult.exitCode, 0);
+
+        // Every line whole (ReadLog checks the form) and each run's lines in
+        // their own order.
+        const Lines texts = TextsIn(ReadLog(LogPath()), "", TimeNow());
+        ASSERT_EQ(texts.size(), 2 * (Files + 2u));
+        Lines ofOne, ofOther;
+        turns = 0;
+        bool lastOfOne = true;
+        for (const std::string& text : texts) {
+            const bool ofFirst =
+                text == Started(one) || text.find(first.Folder()) != std::string::npos;
+            if (!ofFirst && text != Started(other) &&
+                text.find(second.Folder()) == std::string::npos)
+                continue; // a last line, which names no path
+            (ofFirst ? ofOne : ofOther).push_back(text);
+            if (ofOne.size() + ofOther.size() > 1 && ofFirst != lastOfOne)
+                ++turns;
+            lastOfOne = ofFirst;
+        }
+        ASSERT_EQ(ofOne.size(), Files + 1u);
+        ASSERT_EQ(ofOther.size(), Files + 1u);
+        EXPECT_EQ(ofOne[0], Started(one));
+        EXPECT_EQ(ofOther[0], Started(other));
+        for (int i = 0; i < Files; ++i) {
+            EXPECT_EQ(ofOne[i + 1],
+                      "deleted " + first.Path("first-" + std::to_string(10000 + i) + ".log"));
+            EXPECT_EQ(ofOther[i + 1],
+                      "deleted " + second.Path("second-" + std::to_string(10000 + i) + ".log"));
+        }
+        int lastLines = 0;
+        for (const std::string& text : texts)
+            if (std::regex_match(text, std::regex("3000 files deleted; .*; exit code 0")))
+                ++lastLines;
+        EXPECT_EQ(lastLines, 2);
     }
-    EXPECT_GT(turns, 1) << "the runs did not overlap: nothing was tested";
-    ASSERT_EQ(ofOne.size(), Files + 1u);
-    ASSERT_EQ(ofOther.size(), Files + 1u);
-    EXPECT_EQ(ofOne[0], Started(one));
-    EXPECT_EQ(ofOther[0], Started(other));
-    for (int i = 0; i < Files; ++i) {
-        EXPECT_EQ(ofOne[i + 1],
-                  "deleted " + tree.Path("first-" + std::to_string(10000 + i) + ".log"));
-        EXPECT_EQ(ofOther[i + 1],
-                  "deleted " + second.Path("second-" + std::to_string(10000 + i) + ".log"));
-    }
-    int lastLines = 0;
-    for (const std::string& text : texts)
-        if (std::regex_match(text, std::regex("3000 files deleted; .*; exit code 0")))
-            ++lastLines;
-    EXPECT_EQ(lastLines, 2);
+    EXPECT_GT(turns, 1) << "in " << Tries << " tries the runs never overlapped: nothing was tested";
 }
 
 } // namespace
