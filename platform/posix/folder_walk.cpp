@@ -53,6 +53,19 @@ class EntryName {
     char FText[NAME_MAX + 1];
 };
 
+// What every call on one entry of a held folder settles first, in this
+// order: a run asked to end refuses everything; the name must be one entry's;
+// the parent must be held. 0, or the refusal.
+DWORD BeginEntryCall(const HeldFolder& parent, NameView name, EntryName& entry) {
+    if (posix::EndRequested())
+        return ERROR_OPERATION_ABORTED;
+    if (const DWORD refused = entry.Take(name))
+        return refused;
+    if (!parent.Held())
+        return ERROR_INVALID_HANDLE;
+    return 0;
+}
+
 using posix::DeviceOf;
 using posix::IsMountRoot;
 
@@ -284,13 +297,9 @@ DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context) {
 DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
                   HeldFolder& child) {
     child.Release();
-    if (posix::EndRequested())
-        return ERROR_OPERATION_ABORTED;
     EntryName entry;
-    if (const DWORD refused = entry.Take(name))
+    if (const DWORD refused = BeginEntryCall(parent, name, entry))
         return refused;
-    if (!parent.Held())
-        return ERROR_INVALID_HANDLE;
     // O_NOFOLLOW with O_DIRECTORY refuses a link as no folder (ENOTDIR), where
     // O_PATH alone would open the link itself.
     int descriptor = openat(Access::Descriptor(parent), entry.Text(),
@@ -328,13 +337,9 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
 //   an empty held parent                  -> ERROR_INVALID_HANDLE
 DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look.Release();
-    if (posix::EndRequested())
-        return ERROR_OPERATION_ABORTED;
     EntryName entry;
-    if (const DWORD refused = entry.Take(name))
+    if (const DWORD refused = BeginEntryCall(parent, name, entry))
         return refused;
-    if (!parent.Held())
-        return ERROR_INVALID_HANDLE;
     const int folder = Access::Descriptor(parent);
     struct statx st;
     if (const int error =
@@ -375,13 +380,9 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
         return ERROR_INVALID_PARAMETER;
     const bool readOnly = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;
     look.Release();
-    if (posix::EndRequested())
-        return ERROR_OPERATION_ABORTED;
     EntryName entry;
-    if (const DWORD refused = entry.Take(name))
+    if (const DWORD refused = BeginEntryCall(parent, name, entry))
         return refused;
-    if (!parent.Held())
-        return ERROR_INVALID_HANDLE;
     if (readOnly)
         return ERROR_ACCESS_DENIED;
     if (unlinkat(Access::Descriptor(parent), entry.Text(), 0) != 0)
@@ -399,13 +400,9 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
 //                                              root is another folder)
 //   an empty held parent                    -> ERROR_INVALID_HANDLE
 DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected) {
-    if (posix::EndRequested())
-        return ERROR_OPERATION_ABORTED;
     EntryName entry;
-    if (const DWORD refused = entry.Take(name))
+    if (const DWORD refused = BeginEntryCall(parent, name, entry))
         return refused;
-    if (!parent.Held())
-        return ERROR_INVALID_HANDLE;
     const int folder = Access::Descriptor(parent);
     struct statx st;
     if (const int error = StatusOf(folder, entry.Text(), STATX_TYPE | STATX_MODE | STATX_INO, st))
