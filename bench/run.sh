@@ -172,12 +172,12 @@ done
 rm -rf "$work/empty"
 
 delete_case "delete 200k/1000 folders" 1000 200000 "$deleteRounds" "walk <= 1.1x"
-delete_case "delete 1M/5000 folders" 5000 1000000 "$bigDeleteRounds" "whole <= 1.1x"
-scan_case "scan 1M/5000 folders" 5000 1000000 "whole <= 1.2x"
+delete_case "delete 1M/5000 folders" 5000 1000000 "$bigDeleteRounds" "whole <= 1.0x"
+scan_case "scan 1M/5000 folders" 5000 1000000 "whole <= 0.9x"
 scan_case "scan 10k x 20 folders" 20 200000 "peak < 32 MB"
 scan_case "one folder 10k" 1 10000 "scaling"
 scan_case "one folder 100k" 1 100000 "scaling"
-scan_case "one folder 1M" 1 1000000 "whole <= 1.5x, peak < 96 MB"
+scan_case "one folder 1M" 1 1000000 "whole <= 1.0x, peak <= 64 MB"
 echo "load after: $(cat /proc/loadavg)" >&2
 
 echo
