@@ -1,0 +1,224 @@
+// End-to-end runs of Snipwood.exe on trees that only the Unix side under
+// Wine can make or change while the run goes on: a chain of folders far
+// deeper than MAX_PATH and than a recursive walk's stack would allow, and a
+// folder swapped for a symbolic link to a folder outside the tree during
+// the run. Both need Wine's Unix side and skip elsewhere.
+#include "SnipwoodProcess.h"
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace winetest;
+using testsupport::TempTree;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::wstring Wide(const std::string& text) {
+    std::wstring wide(
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0),
+        L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    return wide;
+}
+
+// The Unix path Wine gives a Windows path; "" off Wine.
+std::string UnixNameOf(const std::string& path) {
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!RunningUnderWine() || !unixName)
+        return {};
+    char* const name = unixName(Wide(path).c_str());
+    if (!name)
+        return {};
+    std::string text = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Runs `script` in /bin/sh on the Unix side. Wine does not let a Windows
+// program wait for a Unix process, so the script ends by making the file
+// `marker` (a Windows path) when all went well, or `marker` with ".failed"
+// when not: true once the first is there, false once the second is or
+// neither came within `timeoutMs`. The script's paths are Unix paths in
+// single quotes and it holds no double quote.
+bool RunShell(const std::string& script, const std::string& marker, DWORD timeoutMs = 120000) {
+    const std::string unixMarker = UnixNameOf(marker);
+    if (unixMarker.empty())
+        return false;
+    const std::string failed = marker + ".failed";
+    std::wstring command = Wide("/bin/sh -c \"(" + script + ") && : > '" + unixMarker +
+                                "' || : > '" + unixMarker + ".failed'\"");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
+        if (Exists(marker))
+            return true;
+        if (Exists(failed))
+            return false;
+        Sleep(20);
+    }
+    return false;
+}
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The Unix side of a test's temporary folders, and a folder of its own for
+// the markers and logs. `unixTree` stays "" off Wine, where these tests skip.
+class UnixSideTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        unixTree = UnixNameOf(tree.Path());
+        if (unixTree.empty()) {
+            GTEST_SKIP() << "no Unix side to make or change the tree from (not under Wine)";
+        }
+    }
+
+    // Whatever happened, what the Unix side made goes from there, as the
+    // Windows side may not reach it (too deep) or would follow a link out.
+    void TearDown() override {
+        if (!cleanUp.empty()) {
+            EXPECT_TRUE(RunShell(cleanUp, logs.Path("cleaned-up")))
+                << "the tree could not be removed from the Unix side";
+        }
+    }
+
+    std::string Marker(const std::string& name) { return logs.Path(name); }
+
+    TempTree tree;
+    TempTree logs;
+    std::string unixTree;
+    std::string cleanUp; // a script that undoes the Unix side's work
+};
+
+// A chain of nested folders "d", each holding an old x.log, its paths far
+// past MAX_PATH: the walk reaches each folder through its parent's handle,
+// by one name. Under Wine only 700 levels, though a recursive walk's 1 MB
+// main-thread stack (some 850 bytes a level) would need more than 1,230 to
+// overflow: Wine turns every open, even one relative to a held handle, into
+// a whole Unix path, which may hold 4,096 bytes (some 2,000 levels of "d\";
+// deeper ones are out of its reach, and unseen by the run), and each level
+// takes Wine longer the deeper it lies (measured: 600 levels in 20 s, 1,300
+// not done in 240 s). The chain is made from the Unix side, as the 8-bit
+// API takes no such path.
+TEST_F(UnixSideTest, AChainOfSevenHundredFoldersIsTrimmedAndRemovedWhole) {
+    constexpr int Levels = 700;
+    cleanUp = "rm -rf '" + unixTree + "'";
+    // Made in one Perl process, level by level from inside the one above:
+    // the shell's cd would put the whole path together and fail past 4,096
+    // bytes.
+    const std::string make =
+        "my $t = time - 30 * 86400; for (1.." + std::to_string(Levels) +
+        ") { mkdir q(d) or die; chdir q(d) or die; open(my $f, q(>), q(x.log)) or die; "
+        "close $f; utime($t, $t, q(x.log)) or die }";
+    ASSERT_TRUE(RunShell("cd '" + unixTree + "' && perl -e '" + make + "'", Marker("chain-made")))
+        << "the chain could not be made";
+
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    {
+        SnipwoodProcess process("--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) +
+                                    " *.log -EMPTY -MIN",
+                                -1, errors);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
+        EXPECT_EQ(code, 0u);
+    }
+    EXPECT_EQ(FileContents(errors), "");
+    const std::vector<std::string> lines = Lines(FileContents(log));
+    ASSERT_FALSE(lines.empty());
+    const std::string& last = lines.back();
+    EXPECT_NE(last.find(" " + std::to_string(Levels) + " files deleted; "), std::string::npos)
+        << last;
+    EXPECT_NE(last.find("; exit code 0"), std::string::npos) << last;
+    // The start line, a deletion and a removed folder for each level, the
+    // start folder removed, the report.
+    EXPECT_EQ(lines.size(), 2u * Levels + 3u);
+    EXPECT_FALSE(Exists(tree.Path())) << "the emptied chain should be gone, its start too";
+}
+
+// A folder of the tree swapped, from the Unix side, for a symbolic link to
+// a folder outside it, after the start folder was listed and before the
+// walk comes to it. Wine follows such a link on every open and shows it as
+// no reparse point, so what keeps the run out is the identity the listing
+// gave: the folder found at that name is not the one listed. The outside
+// holds only this test's own old files, since Wine deletes through a link.
+TEST_F(UnixSideTest, AFolderSwappedForALinkOutDuringTheRunLeadsNowhere) {
+    constexpr int BigFiles = 3000;
+    const int64_t old = testsupport::NowTicks() - 30 * testsupport::TicksPerDay;
+    for (int i = 0; i < BigFiles; ++i)
+        tree.File("a-big/f" + std::to_string(10000 + i) + ".log", old);
+    tree.File("m-target/x.log", old);
+    tree.File("m-target/sub/y.log", old);
+    tree.File("z-after/z.log", old);
+    TempTree outside;
+    outside.File("keep.log", old);
+    outside.File("sub/deep.log", old);
+    const std::string unixOutside = UnixNameOf(outside.Path());
+    ASSERT_FALSE(unixOutside.empty());
+    // The link goes from the Unix side: Wine would remove what it leads to.
+    cleanUp = "cd '" + unixTree + "' && if [ -L m-target ]; then rm m-target; fi && " +
+              "if [ -d m-held ]; then mv m-held m-target; fi";
+
+    const std::string first = tree.Path("a-big/f10000.log");
+    const std::string lastBig =
+        tree.Path("a-big/f" + std::to_string(10000 + BigFiles - 1) + ".log");
+    const std::string errors = logs.Path("errors.txt");
+    DWORD code = 12345;
+    bool swappedInTime = false;
+    {
+        SnipwoodProcess process("7 " + Quoted(tree.Path()) + " *.log -EMPTY -MIN", -1, errors);
+        // The first deletion in a-big comes after the start folder's listing.
+        ASSERT_TRUE(WaitUntilGone({first}, 120000)) << "the run did not begin";
+        ASSERT_TRUE(RunShell("cd '" + unixTree + "' && mv m-target m-held && ln -s '" +
+                                 unixOutside + "' m-target",
+                             Marker("swapped")))
+            << "the folder could not be swapped";
+        swappedInTime = Exists(lastBig);
+        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
+    }
+    // Any exit code will do (0 is seen: the folder listed is gone, as if
+    // removed by another program, which is no failure of the run).
+    RecordProperty("exit_code", static_cast<int>(code));
+    EXPECT_TRUE(swappedInTime) << "the walk was done with a-big before the swap: nothing was shown";
+    EXPECT_EQ(outside.List(), (Names{"keep.log", "sub/", "sub/deep.log"}));
+    EXPECT_FALSE(Exists(tree.Path("a-big"))) << "a-big, never swapped, should be trimmed and gone";
+    EXPECT_FALSE(Exists(tree.Path("z-after"))) << "z-after, never swapped, should be gone";
+    ASSERT_TRUE(RunShell(cleanUp, Marker("restored")));
+    cleanUp.clear();
+    EXPECT_EQ(tree.List(),
+              (Names{"m-target/", "m-target/sub/", "m-target/sub/y.log", "m-target/x.log"}));
+}
+
+} // namespace
