@@ -228,6 +228,30 @@ DWORD FolderError(DWORD error) {
     return error == ERROR_DIRECTORY || error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
 }
 
+// Whether `parent` still lists the folder `name` with the identity `listed`.
+// A folder that could not be entered as "not there" is gone, or swapped,
+// only when this is false: one still listed as it was is there and could not
+// be opened (a system's limit on path lengths, say), which is a failure of
+// the run and must not pass for a folder gone since its listing.
+bool StillListed(const walk::HeldFolder& parent, walk::NameView name,
+                 const walk::Identity& listed) {
+    struct Wanted {
+        walk::NameView name;
+        walk::Identity identity;
+        bool found = false;
+    } wanted{name, listed};
+    const DWORD error = walk::ListFolder(
+        parent,
+        [](void* context, const walk::ListedEntry& entry) {
+            Wanted& wanted = *static_cast<Wanted*>(context);
+            if (entry.kind == walk::EntryKind::Folder && entry.name == wanted.name &&
+                entry.identity == wanted.identity)
+                wanted.found = true;
+        },
+        &wanted);
+    return error == 0 && wanted.found;
+}
+
 } // namespace
 
 void TTreeScanner::Search() {
@@ -458,8 +482,10 @@ void TTreeScanner::VisitFolder() {
         BeforeWalkStep(
             TWalkStep::Entering, std::string_view(FFileFound).substr(0, parentLength),
             std::string_view(FFileFound).substr(parentLength, level.pathLength - parentLength - 1));
-        error = FolderError(walk::EnterFolder(walk.levels[depth - 1].folder, level.name,
-                                              level.identity, level.folder));
+        const walk::HeldFolder& parent = walk.levels[depth - 1].folder;
+        error = FolderError(walk::EnterFolder(parent, level.name, level.identity, level.folder));
+        if (error == ERROR_PATH_NOT_FOUND && StillListed(parent, level.name, level.identity))
+            error = ERROR_CANT_ACCESS_FILE;
         if (error == 0)
             GiveBackAbove(depth);
         else

@@ -110,6 +110,7 @@ const ErrorText ErrorTexts[] = {
     {ERROR_ALREADY_EXISTS, "Cannot create a file when that file already exists"},
     {ERROR_FILENAME_EXCED_RANGE, "The filename or extension is too long"},
     {ERROR_DIRECTORY, "The directory name is invalid"},
+    {ERROR_CANT_ACCESS_FILE, "The file cannot be accessed by the system"},
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system"},
 };
 #endif

@@ -168,6 +168,33 @@ TEST_F(UnixSideTest, AChainOfSevenHundredFoldersIsTrimmedAndRemovedWhole) {
     EXPECT_FALSE(Exists(tree.Path())) << "the emptied chain should be gone, its start too";
 }
 
+// A chain whose Unix paths pass the 4,096 bytes Wine can open: the folders
+// beyond are listed in their parents but cannot be entered. That is a
+// failure of the run, named on standard error and in the exit code, never a
+// folder taken for gone since its listing (the run once ended with 0 and no
+// word, a third of the chain left).
+TEST_F(UnixSideTest, AListedFolderThatCannotBeEnteredIsAFailureNotAFolderGone) {
+    constexpr int Levels = 30; // of 200 characters: past 4,096 bytes at about 20
+    cleanUp = "rm -rf '" + unixTree + "'";
+    const std::string make = "my $t = time - 30 * 86400; my $n = q(n) x 200; for (1.." +
+                             std::to_string(Levels) +
+                             ") { mkdir $n or die; chdir $n or die; open(my $f, q(>), q(x.log)) "
+                             "or die; close $f; utime($t, $t, q(x.log)) or die }";
+    ASSERT_TRUE(RunShell("cd '" + unixTree + "' && perl -e '" + make + "'", Marker("chain-made")))
+        << "the chain could not be made";
+    const std::string errors = logs.Path("errors.txt");
+    {
+        SnipwoodProcess process("7 " + Quoted(tree.Path()) + " *.log -EMPTY -MIN", -1, errors);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
+        EXPECT_EQ(code, 1u) << FileContents(errors);
+    }
+    const std::vector<std::string> lines = Lines(FileContents(errors));
+    ASSERT_EQ(lines.size(), 1u) << FileContents(errors);
+    EXPECT_EQ(lines[0].rfind("snipwood: cannot read folder " + tree.Path(), 0), 0u) << lines[0];
+    EXPECT_TRUE(Exists(tree.Path())) << "a chain that could not be walked whole stays";
+}
+
 // A folder of the tree swapped, from the Unix side, for a symbolic link to
 // a folder outside it, after the start folder was listed and before the
 // walk comes to it. Wine follows such a link on every open and shows it as
