@@ -22,8 +22,13 @@ using Lines = std::vector<std::string>;
 namespace {
 
 // The UTC time now as the log writes it.
+// The clock the program reads. time() reads a coarser one that may lag it by
+// a tick: across a second's turn the program's line then seemed later than
+// the end of its run.
 std::string TimeNow() {
-    const std::time_t now = std::time(nullptr);
+    struct timespec clock {};
+    clock_gettime(CLOCK_REALTIME, &clock);
+    const std::time_t now = clock.tv_sec;
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[32];
