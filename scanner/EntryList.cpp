@@ -76,12 +76,23 @@ int TEntryList::Compare(const Record& a, const Record& b) const {
     const std::size_t bLength = b.KeyLength();
     const std::size_t common = std::min(aLength, bLength);
     if (common > HeadBytes) {
-        const char* names = FNames.data();
-        const int order =
-            std::memcmp(names + a.Offset() + a.NameLength() + HeadBytes,
-                        names + b.Offset() + b.NameLength() + HeadBytes, common - HeadBytes);
-        if (order != 0)
-            return order;
+        // Names that share their first eight key bytes (file1234..., as
+        // numbered names do) mostly differ in the next eight: those are
+        // compared as numbers too, without a call.
+        const std::size_t aKey = a.Offset() + a.NameLength();
+        const std::size_t bKey = b.Offset() + b.NameLength();
+        const std::size_t next = std::min(common - HeadBytes, HeadBytes);
+        const uint64_t aNext = Head(aKey + HeadBytes, next);
+        const uint64_t bNext = Head(bKey + HeadBytes, next);
+        if (aNext != bNext)
+            return aNext < bNext ? -1 : 1;
+        if (common > 2 * HeadBytes) {
+            const char* names = FNames.data();
+            const int order = std::memcmp(names + aKey + 2 * HeadBytes,
+                                          names + bKey + 2 * HeadBytes, common - 2 * HeadBytes);
+            if (order != 0)
+                return order;
+        }
     }
     if (aLength != bLength)
         return aLength < bLength ? -1 : 1;

@@ -410,12 +410,17 @@ void TakeEntry(void* context, const walk::ListedEntry& entry) {
     for (const WalkMask& exclusion : *listing.exclusions)
         if (exclusion.Matches(entry.name))
             return;
+    // The name shown, made only for an entry that is kept: on Windows it is
+    // a conversion from UTF-16, which most names of a large folder, matching
+    // no mask, never need.
+    const auto shownName = [&]() -> std::string_view {
 #ifdef _WIN32
-    listing.shown = walk::ShownName(entry.name);
-    const std::string_view shown(listing.shown);
+        listing.shown = walk::ShownName(entry.name);
+        return listing.shown;
 #else
-    const std::string_view shown(entry.name); // the bytes as they are
+        return entry.name; // the bytes as they are
 #endif
+    };
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
         if (!listing.subfoldersToo)
             return;
@@ -427,6 +432,7 @@ void TakeEntry(void* context, const walk::ListedEntry& entry) {
         // mount point leads out of the tree the user named: never entered.
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || entry.kind != walk::EntryKind::Folder)
             return;
+        const std::string_view shown = shownName();
         listing.subfolders->AddFolder(shown.data(), shown.size(), vcl::PathDelimiter,
                                       FolderExtra(entry));
         return;
@@ -441,6 +447,7 @@ void TakeEntry(void* context, const walk::ListedEntry& entry) {
     // The long name only, and once however many masks match it.
     for (const WalkMask& mask : *listing.masks) {
         if (mask.Matches(entry.name)) {
+            const std::string_view shown = shownName();
             std::string_view extra;
 #ifdef _WIN32
             extra = std::string_view(reinterpret_cast<const char*>(entry.name.data()),

@@ -32,14 +32,22 @@ struct Access {
 
 namespace {
 
+// One pass over the name: find_first_of with a set of two calls memchr
+// for every character, and this runs for every file a run looks at.
+bool HoldsDelimiterOrNul(NameView name) {
+    for (const char c : name)
+        if (c == '/' || c == '\0')
+            return true;
+    return false;
+}
+
 // A name made fit for the *at calls: one entry's name, followed by its zero.
 // NAME_MAX is the longest name any Linux file system takes.
 class EntryName {
   public:
     // 0, or why `name` names no single entry.
     DWORD Take(NameView name) {
-        if (name.empty() || name == "." || name == ".." ||
-            name.find_first_of(std::string_view("/\0", 2)) != NameView::npos)
+        if (name.empty() || name == "." || name == ".." || HoldsDelimiterOrNul(name))
             return ERROR_INVALID_NAME;
         if (name.size() > NAME_MAX)
             return ERROR_FILENAME_EXCED_RANGE;

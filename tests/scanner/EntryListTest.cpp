@@ -127,4 +127,25 @@ TEST(EntryList, ManyNamesInTheListsOrder) {
     EXPECT_EQ(NamesOf(list), expected);
 }
 
+// Numbered names, as a log folder holds: most pairs share their first eight
+// key bytes and many the first sixteen, so their order is settled past the
+// head, in the next eight bytes or beyond them.
+TEST(EntryList, NumberedNamesInTheListsOrder) {
+    std::mt19937 random(7);
+    Names names;
+    for (int count = 0; count < 3000; ++count) {
+        std::string number = std::to_string(random() % 100000);
+        if (count % 3 == 0)
+            number = std::to_string(random()) + std::to_string(random() % 1000);
+        const char* const tails[] = {".log", ".LOG", ".log.1", "", "-a.log"};
+        names.push_back((count % 2 ? "file" : "File") + number + tails[random() % 5]);
+    }
+    TEntryList list;
+    AddAll(list, names);
+    list.Sort();
+    Names expected = ListOrder(names);
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(NamesOf(list), expected);
+}
+
 } // namespace
