@@ -4,6 +4,7 @@
 #include "vcl/Classes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 void TEntryList::Add(const char* name, std::size_t length, uint32_t attributes, uint32_t sizeLow,
@@ -36,6 +37,8 @@ std::string_view TEntryList::Extra(std::size_t index) const {
 }
 
 void TEntryList::Sort() {
+    // Room for EightAt past the last key.
+    FNames.append(HeadBytes, '\0');
     // Stable, so the last one added is the last of its run; and a merge sort
     // stays within its range whatever the locale's comparison says.
     std::stable_sort(FRecords.begin(), FRecords.end(),
@@ -67,6 +70,18 @@ uint64_t TEntryList::Head(std::size_t keyOffset, std::size_t keyLength) const {
     return head;
 }
 
+// The `length` (1 to 8) bytes at `at` as a number, the first one highest:
+// one load where Head takes a byte at a time. The block holds HeadBytes
+// more past the last key from Sort on (and those read past `length` count
+// as zeros), so the load stays within it.
+uint64_t TEntryList::EightAt(std::size_t at, std::size_t length) const {
+    uint64_t bytes;
+    std::memcpy(&bytes, FNames.data() + at, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::little)
+        bytes = __builtin_bswap64(bytes);
+    return length >= HeadBytes ? bytes : bytes & ~(~uint64_t{0} >> (8 * length));
+}
+
 // The list's order: by the keys, a shorter key first where one begins the
 // other, and names with equal keys by the list comparison.
 int TEntryList::Compare(const Record& a, const Record& b) const {
@@ -82,8 +97,8 @@ int TEntryList::Compare(const Record& a, const Record& b) const {
         const std::size_t aKey = a.Offset() + a.NameLength();
         const std::size_t bKey = b.Offset() + b.NameLength();
         const std::size_t next = std::min(common - HeadBytes, HeadBytes);
-        const uint64_t aNext = Head(aKey + HeadBytes, next);
-        const uint64_t bNext = Head(bKey + HeadBytes, next);
+        const uint64_t aNext = EightAt(aKey + HeadBytes, next);
+        const uint64_t bNext = EightAt(bKey + HeadBytes, next);
         if (aNext != bNext)
             return aNext < bNext ? -1 : 1;
         if (common > 2 * HeadBytes) {

@@ -76,6 +76,7 @@ class TEntryList {
     };
     static uint64_t Place(std::size_t offset, std::size_t nameLength, std::size_t keyLength);
     uint64_t Head(std::size_t keyOffset, std::size_t keyLength) const;
+    uint64_t EightAt(std::size_t at, std::size_t length) const;
     int Compare(const Record& a, const Record& b) const;
 
     std::string FNames;

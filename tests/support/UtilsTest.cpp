@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <thread>
+#include <vector>
 
 using testsupport::FileTicks;
 using testsupport::TempTree;
@@ -187,6 +190,46 @@ TEST_F(FileTimes, ANameThatLooksLikeAPatternIsTimedItself) {
     EXPECT_DOUBLE_EQ(TimeOf("a?.log"), 43831.5);
 }
 #endif
+
+// A file time's date number, by the calendar: the system's calendar time,
+// then the date number of that (0 where the system has no calendar time).
+double ByTheCalendar(uint64_t ticks) {
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME calendar;
+    if (!FileTimeToSystemTime(&time, &calendar))
+        return 0;
+    return SystemTimeToDateStamp(calendar);
+}
+
+// The same number, to the bit, however it is worked out: at the edges of
+// day 0 and of the year 9999, at a millisecond's edges, and at random
+// times from 1601 to 9999.
+TEST(FileTimeToDateStampUTC, GivesTheCalendarsNumberToTheBit) {
+    constexpr uint64_t Day = 864000000000ULL;
+    std::vector<uint64_t> ticks = {0,
+                                   1,
+                                   109205 * Day - 1, // the last tick before day 0
+                                   109205 * Day,
+                                   109205 * Day + 9999,
+                                   109205 * Day + 10000,
+                                   static_cast<uint64_t>(FileTicks(2001, 1, 1)),
+                                   static_cast<uint64_t>(FileTicks(2026, 12, 17, 23)) + 35999999,
+                                   static_cast<uint64_t>(FileTicks(10000, 1, 1)) - 1};
+    std::mt19937_64 random(2026);
+    for (int count = 0; count < 100000; ++count)
+        ticks.push_back(random() % static_cast<uint64_t>(FileTicks(10000, 1, 1)));
+    for (const uint64_t tick : ticks) {
+        const FILETIME time{static_cast<DWORD>(tick), static_cast<DWORD>(tick >> 32)};
+        const double got = FileTimeToDateStampUTC(time);
+        const double expected = ByTheCalendar(tick);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << tick << ": " << got << " against " << expected;
+    }
+    // Past the year 9999 no date: the calendar's error.
+    const uint64_t future = FileTicks(10000, 1, 1);
+    const FILETIME time{static_cast<DWORD>(future), static_cast<DWORD>(future >> 32)};
+    EXPECT_THROW(FileTimeToDateStampUTC(time), vcl::EConvertError);
+}
 
 TEST(NowUTC, CarriesMilliseconds) {
     const double first = NowUTC();
