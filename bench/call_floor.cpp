@@ -6,9 +6,11 @@
 // when listing it, and, for each one in name order that the listing found
 // older than DAYS days, reads its status again at the moment of decision
 // and, if it is still old and not read-only, unlinks it. "once" reads each
-// folder only once; "bare" does that and leaves out the second look, which
-// is the work find does. The differences are the floors that the second read
-// and that look cost, with no program around them.
+// folder only once; "bare" does that and leaves out the second look: the
+// calls the walk makes (one status read for each file the wildcards match,
+// which is the decision's), and the work find does. bench/run.sh takes
+// "bare" as its floor; the other two are the floors of an older walk, kept
+// to weigh what a second reading or a second look would cost.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -15,13 +15,11 @@
 #                 folders of 10,000 entries)
 #   scaling       one folder of 10,000 / 100,000 / 1,000,000 files, nothing old
 #
-# The floor column is bench/call_floor on the same tree: the system calls the
-# rules ask for (each folder read twice, once for its subfolders and once for
-# its files; one status read when listing, and for a file listed old one
-# more at the moment of decision, whose status also gives the read-only
-# refusal) with no program around them; floor/find is the ratio no
-# implementation of those rules gets below. The once column is the same with
-# each folder read only once.
+# The floor column is `bench/call_floor DIR 7 bare` on the same tree: the
+# system calls the walk makes (each folder read once through its held
+# descriptor; one status read for each file the wildcards match, which is
+# the decision's, and the unlink of an old one) with no program around them;
+# floor/find is the ratio no walk with those calls gets below.
 #
 # Trees that nothing is deleted from are run alternately, best of ROUNDS
 # (default 3); each deletion run gets its own fresh copy, best of
@@ -68,23 +66,22 @@ measure() {
 # keeps it at normal priority, as find and the floor run.
 snip() { measure env -u DISPLAY LD_PRELOAD="$keep_priority" "$snipwood" 7 "$1" '*.log' -MIN; }
 findrun() { measure find "$1" -iname '*.log' -type f -mtime +7 -delete; }
-floorrun() { measure "$call_floor" "$1" 7; }
-oncerun() { measure "$call_floor" "$1" 7 once; }
+floorrun() { measure "$call_floor" "$1" 7 bare; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 < a + 0) ? b : a }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "inf" }'; }
 megabytes() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 files_in() { find "$1" -type f | wc -l; }
 
 rows=()
-format='%-24s %7s %7s %5s %7s %5s %7s %7s %5s %7s %5s %6s %5s %8s %8s  %s'
-# row NAME SNIP_S SNIP_KB SNIP_CPU FIND_S FIND_KB FIND_CPU FLOOR_S ONCE_S AIM
+format='%-24s %7s %7s %5s %7s %5s %7s %7s %5s %7s %5s %8s %8s  %s'
+# row NAME SNIP_S SNIP_KB SNIP_CPU FIND_S FIND_KB FIND_CPU FLOOR_S AIM
 row() {
   local walk
   walk=$(awk -v a="$2" -v d="$start" 'BEGIN { w = a - d; printf "%.2f", (w > 0 ? w : 0) }')
   # shellcheck disable=SC2059
   rows+=("$(printf "$format" "$1" "$2" "$5" "$(ratio "$2" "$5")" "$walk" "$(ratio "$walk" "$5")" \
-    "$4" "$7" "$(ratio "$4" "$7")" "$8" "$(ratio "$8" "$5")" "$9" "$(ratio "$9" "$5")" \
-    "$(megabytes "$3")" "$(megabytes "$6")" "${10}")")
+    "$4" "$7" "$(ratio "$4" "$7")" "$8" "$(ratio "$8" "$5")" \
+    "$(megabytes "$3")" "$(megabytes "$6")" "$9")")
   echo "  ${rows[-1]}" >&2
 }
 
@@ -108,12 +105,12 @@ wanted() {
 delete_case() { # NAME FOLDERS FILES ROUNDS AIM
   local name=$1 folders=$2 files=$3 n=$4 aim=$5
   wanted "$name" || return 0
-  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
-  local left_snip left_find order=(snip find floor once) k tree="$work/tree"
+  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 s sm sc f fm fc l
+  local left_snip left_find order=(snip find floor) k tree="$work/tree"
   for ((r = 1; r <= n; ++r)); do
-    for ((k = 0; k < 4; ++k)); do
+    for ((k = 0; k < 3; ++k)); do
       fresh "$tree" "$folders" "$files" 37
-      case ${order[(k + r - 1) % 4]} in
+      case ${order[(k + r - 1) % 3]} in
       snip)
         read -r s sm sc < <(snip "$tree/")
         left_snip=$(files_in "$tree")
@@ -128,37 +125,31 @@ delete_case() { # NAME FOLDERS FILES ROUNDS AIM
         read -r l _ _ < <(floorrun "$tree")
         bl=$(min "$bl" "$l")
         ;;
-      once)
-        read -r o _ _ < <(oncerun "$tree")
-        bo=$(min "$bo" "$o")
-        ;;
       esac
     done
     [ "$left_snip" = "$left_find" ] || echo "  $name: files left differ: snipwood $left_snip, find $left_find" >&2
   done
   rm -rf "$tree"
-  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$bo" "$aim"
+  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$aim"
 }
 
 # Nothing old: one tree, the runs alternate.
 scan_case() { # NAME FOLDERS FILES AIM
   local name=$1 folders=$2 files=$3 aim=$4
   wanted "$name" || return 0
-  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 bo=999999 s sm sc f fm fc l o
+  local bs=999999 bsm=0 bsc=0 bf=999999 bfm=0 bfc=0 bl=999999 s sm sc f fm fc l
   fresh "$work/scan" "$folders" "$files" 0
   for ((r = 1; r <= rounds; ++r)); do
     read -r s sm sc < <(snip "$work/scan/")
     read -r f fm fc < <(findrun "$work/scan")
     read -r l _ _ < <(floorrun "$work/scan")
-    read -r o _ _ < <(oncerun "$work/scan")
     bl=$(min "$bl" "$l")
-    bo=$(min "$bo" "$o")
     [ "$(min "$bs" "$s")" = "$s" ] && { bs=$s; bsm=$sm; bsc=$sc; }
     [ "$(min "$bf" "$f")" = "$f" ] && { bf=$f; bfm=$fm; bfc=$fc; }
   done
   [ "$(files_in "$work/scan")" = "$files" ] || echo "  $name: files were deleted" >&2
   rm -rf "$work/scan"
-  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$bo" "$aim"
+  row "$name" "$bs" "$bsm" "$bsc" "$bf" "$bfm" "$bfc" "$bl" "$aim"
 }
 
 echo "load before: $(cat /proc/loadavg)" >&2
@@ -183,8 +174,8 @@ echo "load after: $(cat /proc/loadavg)" >&2
 echo
 echo "Whole processes, best of the rounds (seconds elapsed, CPU seconds user+system, peak RSS);"
 echo "'walk' is snipwood less the ${start} s of a run over an empty folder (start-up, the"
-echo "designed 200 ms start, the close); floor: bench/call_floor (each folder read twice, as"
-echo "the rules list it), once: the same reading each folder once; ratios against find."
+echo "designed 200 ms start, the close); floor: bench/call_floor bare (the walk's system"
+echo "calls, with no program around them); ratios against find."
 # shellcheck disable=SC2059
-printf "$format\n" case snip_s find_s ratio walk_s ratio snip_cpu find_cpu ratio floor_s ratio once_s ratio snip_MB find_MB aim
+printf "$format\n" case snip_s find_s ratio walk_s ratio snip_cpu find_cpu ratio floor_s ratio snip_MB find_MB aim
 for line in "${rows[@]}"; do echo "$line"; done
