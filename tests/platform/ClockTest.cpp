@@ -126,8 +126,15 @@ TEST(SystemClock, GivesTheCurrentUtcTimeWithMilliseconds) {
 TEST(TickCount, CountsMillisecondsForward) {
     const DWORD first = GetTickCount();
     Sleep(100);
-    const DWORD second = GetTickCount();
-    const DWORD elapsed = second - first; // unsigned: right across the wrap too
+    DWORD elapsed = GetTickCount() - first; // unsigned: right across the wrap too
+    // Wine's count is a page its server writes on its own timer, which a
+    // server busy with other programs' calls writes late (40 ms seen after
+    // the 100): the count is given a moment to catch up, never more than
+    // 300 ms, far less than a count of seconds would need.
+    for (int waited = 0; elapsed < 80 && waited < 300; waited += 10) {
+        Sleep(10);
+        elapsed = GetTickCount() - first;
+    }
     EXPECT_GE(elapsed, 80u) << "Windows counts in steps of up to 16 ms";
     EXPECT_LT(elapsed, 60000u);
 #ifndef _WIN32
