@@ -5,6 +5,7 @@
 // the run. Both need Wine's Unix side and skip elsewhere.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
+#include "UnixSide.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,12 @@
 
 using namespace winetest;
 using testsupport::TempTree;
+using testsupport::UnixNameOf;
+using testsupport::Wide;
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        static_cast<int>(wide.size()));
-    return wide;
-}
-
-// The Unix path Wine gives a Windows path; "" off Wine.
-std::string UnixNameOf(const std::string& path) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!RunningUnderWine() || !unixName)
-        return {};
-    char* const name = unixName(Wide(path).c_str());
-    if (!name)
-        return {};
-    std::string text = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
