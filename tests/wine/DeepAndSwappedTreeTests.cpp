@@ -103,14 +103,19 @@ class UnixSideTest : public ::testing::Test {
 
 // A chain of nested folders "d", each holding an old x.log, its paths far
 // past MAX_PATH: the walk reaches each folder through its parent's handle,
-// by one name. Under Wine only 700 levels, though a recursive walk's 1 MB
-// main-thread stack (some 850 bytes a level) would need more than 1,230 to
-// overflow: Wine turns every open, even one relative to a held handle, into
-// a whole Unix path, which may hold 4,096 bytes (some 2,000 levels of "d\";
-// deeper ones are out of its reach, and unseen by the run), and each level
-// takes Wine longer the deeper it lies (measured: 600 levels in 20 s, 1,300
-// not done in 240 s). The chain is made from the Unix side, as the 8-bit
-// API takes no such path.
+// by one name. Only 700 levels, as Wine's time for a level grows with the
+// square of its depth, and a chain's nearly with the cube: Wine turns every
+// open, even one relative to a held handle, into a whole Unix path, which
+// its server resolves a component at a time (a readlink of every prefix),
+// and it stats every folder up to the drive's root for the volume serial
+// that tells an entered folder's identity. Measured with other work on the
+// machine, the whole run: 300 levels in 6 s, 600 in 37 s, 900 in 135 s,
+// 1,100 in 217 s, 1,250 in 322 s. A recursive walk's stack is out of any
+// Wine test's reach: Wine gives the main thread the 2 MB this build
+// reserves, 2,300 levels or more of such a walk (768 to 912 bytes a level),
+// and a Unix path may hold 4,096 bytes, some 2,000 levels of "d/" (the
+// folders deeper are out of Wine's reach: the next test).
+// The chain is made from the Unix side, as the 8-bit API takes no such path.
 TEST_F(UnixSideTest, AChainOfSevenHundredFoldersIsTrimmedAndRemovedWhole) {
     constexpr int Levels = 700;
     cleanUp = "rm -rf '" + unixTree + "'";
