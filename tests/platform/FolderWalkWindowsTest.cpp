@@ -285,14 +285,8 @@ bool RunUnix(const std::wstring& program, const std::vector<std::wstring>& argum
     std::wstring command = program;
     for (const std::wstring& argument : arguments)
         command += L" \"" + argument + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!testsupport::StartUnixProgram(command))
         return false;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     for (int tries = 0; tries < 500; ++tries) {
         if (done())
             return true;

@@ -1,6 +1,7 @@
 // What a Windows test program under Wine can reach of the Unix side it runs
-// on: whether Wine is there at all, and the Unix path Wine gives a Windows
-// one. Off Wine (on Windows) there is no Unix side, and the answers say so.
+// on: whether Wine is there at all, the Unix path Wine gives a Windows one,
+// and a Unix program started. Off Wine (on Windows) there is no Unix side,
+// and the answers say so.
 #pragma once
 
 #ifdef _WIN32
@@ -18,6 +19,12 @@ std::wstring Wide(const std::string& text);
 // The Unix path, in UTF-8, that Wine gives the Windows `path` (UTF-8 too,
 // the test programs' code page); "" off Wine, or where Wine gives none.
 std::string UnixNameOf(const std::string& path);
+
+// Starts the program of the command line `command` as Wine starts a Unix
+// one for CreateProcess: on the Unix side, with the test's rights. False if
+// it could not be started. Wine's handles of such a process do not wait for
+// its end, so none is kept: the caller looks for what the program makes.
+bool StartUnixProgram(std::wstring command);
 
 } // namespace testsupport
 

@@ -38,14 +38,8 @@ bool RunShell(const std::string& script, const std::string& marker, DWORD timeou
     const std::string failed = marker + ".failed";
     std::wstring command = Wide("/bin/sh -c \"(" + script + ") && : > '" + unixMarker +
                                 "' || : > '" + unixMarker + ".failed'\"");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!testsupport::StartUnixProgram(command))
         return false;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
         if (Exists(marker))
             return true;
