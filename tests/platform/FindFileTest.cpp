@@ -456,13 +456,8 @@ TEST_P(MountedFolder, IsListedAsAMountPoint) {
     EXPECT_EQ(byName.entries[0].attributes, mounted->attributes);
 }
 
-INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolder,
-                         testing::Values(testsupport::ScopedMount::Kind::Tmpfs,
-                                         testsupport::ScopedMount::Kind::Bind),
-                         [](const testing::TestParamInfo<testsupport::ScopedMount::Kind>& info) {
-                             return info.param == testsupport::ScopedMount::Kind::Tmpfs ? "Tmpfs"
-                                                                                        : "Bind";
-                         });
+INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolder, testing::ValuesIn(testsupport::MountKinds()),
+                         testsupport::MountKindName);
 #endif
 
 } // namespace

@@ -593,12 +593,7 @@ TEST_P(MountedFolderWalk, IsListedAsALinkThatCountsAsAFolderAndNeverEntered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TmpfsAndBind, MountedFolderWalk,
-                         testing::Values(testsupport::ScopedMount::Kind::Tmpfs,
-                                         testsupport::ScopedMount::Kind::Bind),
-                         [](const testing::TestParamInfo<testsupport::ScopedMount::Kind>& info) {
-                             return info.param == testsupport::ScopedMount::Kind::Tmpfs ? "Tmpfs"
-                                                                                        : "Bind";
-                         });
+                         testing::ValuesIn(testsupport::MountKinds()), testsupport::MountKindName);
 
 #endif
 

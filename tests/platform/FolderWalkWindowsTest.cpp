@@ -10,6 +10,7 @@
 // Unix side.
 #include "FolderWalk.h"
 #include "TempTree.h"
+#include "UnixSide.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TempTree;
+using testsupport::UnderWine;
 
 struct Listed {
     walk::Name name;
@@ -55,11 +57,6 @@ const Listed* Find(const std::vector<Listed>& entries, const walk::Name& name) {
         if (entry.name == name)
             return &entry;
     return nullptr;
-}
-
-bool UnderWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 
 fs::path FsOf(const std::string& path) {
@@ -273,24 +270,14 @@ TEST(FolderWalkWindows, ABareDriveIsTheRootOfTheDrive) {
     fs::remove(FsOf(root + belowName));
 }
 
-// Under Wine: the Unix path of a Windows one ("" where there is none, as on
-// Windows), and a Unix program run with quoted arguments, which Wine runs
+// Under Wine: the Unix path of a Windows one in UTF-16 ("" where there is
+// none, as on Windows), and a Unix program run with quoted arguments, which Wine runs
 // for CreateProcess as it runs its own: the Unix side of the machine, as
 // another account that makes links while the walk runs. Wine's handle of
 // such a process does not wait for its end: RunUnix waits, up to a few
 // seconds, until `done` says the program's work is there.
-std::wstring UnixNameOf(const std::string& path) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!UnderWine() || !unixName)
-        return {};
-    char* const name = unixName(FsOf(path).c_str());
-    if (!name)
-        return {};
-    std::wstring wide = FsOf(name).native();
-    HeapFree(GetProcessHeap(), 0, name);
-    return wide;
+std::wstring WideUnixNameOf(const std::string& path) {
+    return FsOf(testsupport::UnixNameOf(path)).native();
 }
 
 bool RunUnix(const std::wstring& program, const std::vector<std::wstring>& arguments,
@@ -298,14 +285,8 @@ bool RunUnix(const std::wstring& program, const std::vector<std::wstring>& argum
     std::wstring command = program;
     for (const std::wstring& argument : arguments)
         command += L" \"" + argument + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!testsupport::StartUnixProgram(command))
         return false;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     for (int tries = 0; tries < 500; ++tries) {
         if (done())
             return true;
@@ -329,8 +310,8 @@ TEST(FolderWalkWindows, UnderWineAFolderSwappedForAUnixLinkIsNotTheListedOne) {
     ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
     const walk::Identity listed = Find(ListOf(start), L"sub")->identity;
     ASSERT_TRUE(MoveFileW(FsOf(tree.Path("sub")).c_str(), FsOf(tree.Path("moved")).c_str()));
-    const std::wstring target = UnixNameOf(outside.Path("empty"));
-    const std::wstring link = UnixNameOf(tree.Path("sub"));
+    const std::wstring target = WideUnixNameOf(outside.Path("empty"));
+    const std::wstring link = WideUnixNameOf(tree.Path("sub"));
     if (target.empty() || link.empty() ||
         !RunUnix(L"/bin/ln", {L"-s", target, link}, [&] { return tree.Exists("sub"); }))
         GTEST_SKIP() << "no Unix link can be made here (Windows, or no /bin/ln)";

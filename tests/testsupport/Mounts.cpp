@@ -25,6 +25,14 @@ ScopedMount::~ScopedMount() {
         umount2(FTarget.c_str(), MNT_DETACH);
 }
 
+std::vector<ScopedMount::Kind> MountKinds() {
+    return {ScopedMount::Kind::Tmpfs, ScopedMount::Kind::Bind};
+}
+
+std::string MountKindName(const testing::TestParamInfo<ScopedMount::Kind>& info) {
+    return info.param == ScopedMount::Kind::Tmpfs ? "Tmpfs" : "Bind";
+}
+
 } // namespace testsupport
 
 #endif

@@ -4,7 +4,10 @@
 
 #ifndef _WIN32
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -27,6 +30,11 @@ class ScopedMount {
     bool FMounted = false;
     std::string FFailure;
 };
+
+// Every kind of mount, for tests made for each (testing::ValuesIn), and the
+// name each such test gets after its kind ("Tmpfs", "Bind").
+std::vector<ScopedMount::Kind> MountKinds();
+std::string MountKindName(const testing::TestParamInfo<ScopedMount::Kind>& info);
 
 } // namespace testsupport
 

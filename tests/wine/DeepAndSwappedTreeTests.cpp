@@ -5,6 +5,7 @@
 // the run. Both need Wine's Unix side and skip elsewhere.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
+#include "UnixSide.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,12 @@
 
 using namespace winetest;
 using testsupport::TempTree;
+using testsupport::UnixNameOf;
+using testsupport::Wide;
 
 namespace {
 
 using Names = std::vector<std::string>;
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        static_cast<int>(wide.size()));
-    return wide;
-}
-
-// The Unix path Wine gives a Windows path; "" off Wine.
-std::string UnixNameOf(const std::string& path) {
-    using UnixName = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!RunningUnderWine() || !unixName)
-        return {};
-    char* const name = unixName(Wide(path).c_str());
-    if (!name)
-        return {};
-    std::string text = name;
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -59,14 +38,8 @@ bool RunShell(const std::string& script, const std::string& marker, DWORD timeou
     const std::string failed = marker + ".failed";
     std::wstring command = Wide("/bin/sh -c \"(" + script + ") && : > '" + unixMarker +
                                 "' || : > '" + unixMarker + ".failed'\"");
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
+    if (!testsupport::StartUnixProgram(command))
         return false;
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
         if (Exists(marker))
             return true;
@@ -124,14 +97,19 @@ class UnixSideTest : public ::testing::Test {
 
 // A chain of nested folders "d", each holding an old x.log, its paths far
 // past MAX_PATH: the walk reaches each folder through its parent's handle,
-// by one name. Under Wine only 700 levels, though a recursive walk's 1 MB
-// main-thread stack (some 850 bytes a level) would need more than 1,230 to
-// overflow: Wine turns every open, even one relative to a held handle, into
-// a whole Unix path, which may hold 4,096 bytes (some 2,000 levels of "d\";
-// deeper ones are out of its reach, and unseen by the run), and each level
-// takes Wine longer the deeper it lies (measured: 600 levels in 20 s, 1,300
-// not done in 240 s). The chain is made from the Unix side, as the 8-bit
-// API takes no such path.
+// by one name. Only 700 levels, as Wine's time for a level grows with the
+// square of its depth, and a chain's nearly with the cube: Wine turns every
+// open, even one relative to a held handle, into a whole Unix path, which
+// its server resolves a component at a time (a readlink of every prefix),
+// and it stats every folder up to the drive's root for the volume serial
+// that tells an entered folder's identity. Measured with other work on the
+// machine, the whole run: 300 levels in 6 s, 600 in 37 s, 900 in 135 s,
+// 1,100 in 217 s, 1,250 in 322 s. A recursive walk's stack is out of any
+// Wine test's reach: Wine gives the main thread the 2 MB this build
+// reserves, 2,300 levels or more of such a walk (768 to 912 bytes a level),
+// and a Unix path may hold 4,096 bytes, some 2,000 levels of "d/" (the
+// folders deeper are out of Wine's reach: the next test).
+// The chain is made from the Unix side, as the 8-bit API takes no such path.
 TEST_F(UnixSideTest, AChainOfSevenHundredFoldersIsTrimmedAndRemovedWhole) {
     constexpr int Levels = 700;
     cleanUp = "rm -rf '" + unixTree + "'";

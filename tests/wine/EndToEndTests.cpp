@@ -4,6 +4,7 @@
 // any script and paths past MAX_PATH.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
+#include "UnixSide.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ using namespace winetest;
 using testsupport::TempTree;
 using testsupport::TicksPerDay;
 using testsupport::TicksPerMillisecond;
+using testsupport::Wide;
 
 namespace {
 
@@ -320,15 +322,6 @@ TEST_F(EndToEndTest, DotFileIsAnOrdinaryFile) {
 void ExpectUtf8CodePage() {
     ASSERT_EQ(GetACP(), static_cast<UINT>(CP_UTF8))
         << "the test program runs without its UTF-8 manifest";
-}
-
-std::wstring Wide(const std::string& text) {
-    std::wstring wide(
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        static_cast<int>(wide.size()));
-    return wide;
 }
 
 // Paths in the order of the system's own caseless comparison, asked in
