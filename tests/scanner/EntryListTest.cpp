@@ -45,6 +45,16 @@ Names ListOrder(Names names) {
     return names;
 }
 
+// Sorted, the list holds each of `names` once, in the list's order.
+void ExpectSortedOnceEach(const Names& names) {
+    TEntryList list;
+    AddAll(list, names);
+    list.Sort();
+    Names expected = ListOrder(names);
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(NamesOf(list), expected);
+}
+
 TEST(EntryList, SortsIgnoringCase) {
     TEntryList list;
     AddAll(list, {"c.log", "B.log", "a.log", "A.LOG2", "b.txt"});
@@ -119,12 +129,7 @@ TEST(EntryList, ManyNamesInTheListsOrder) {
             c = letters[random() % letters.size()];
         names.push_back(name);
     }
-    TEntryList list;
-    AddAll(list, names);
-    list.Sort();
-    Names expected = ListOrder(names);
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    EXPECT_EQ(NamesOf(list), expected);
+    ExpectSortedOnceEach(names);
 }
 
 // Numbered names, as a log folder holds: most pairs share their first eight
@@ -140,12 +145,7 @@ TEST(EntryList, NumberedNamesInTheListsOrder) {
         const char* const tails[] = {".log", ".LOG", ".log.1", "", "-a.log"};
         names.push_back((count % 2 ? "file" : "File") + number + tails[random() % 5]);
     }
-    TEntryList list;
-    AddAll(list, names);
-    list.Sort();
-    Names expected = ListOrder(names);
-    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-    EXPECT_EQ(NamesOf(list), expected);
+    ExpectSortedOnceEach(names);
 }
 
 } // namespace
