@@ -378,9 +378,9 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
             LogLine("removed folder " + folder);
         return;
     }
-    // A folder that could not be read has been named already; what keeps it
-    // from going is that it could not be read.
-    if (folder == FUnreadFolder)
+    // A folder that could not be read has been named already (or was gone);
+    // what keeps it from going is that it could not be read.
+    if (TreeScanner->DoneDirectoryUnread())
         return;
     // A folder that still holds something stays by the rules, and so does
     // one that a file system is mounted on (a start folder can be: the
@@ -403,7 +403,6 @@ void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
     // deleting: no error.
     if (StoppedOnRequest(error) || (!start && NamesNoFolder(error)))
         return;
-    FUnreadFolder = folder;
     // Systems answer a file named as a folder with different codes (the
     // folder name is invalid, the path is not found): look at the entry.
     // A start folder that is not there means that nothing could run.

@@ -112,9 +112,6 @@ class TFormMain : public vcl::TForm {
     // --log: the log's file and the log, open from FormCreate to its last line.
     std::string FLogFile;
     TRunLog FLog;
-    // The last folder of the walk that could not be read: its removal by
-    // -EMPTY, right after, is no error of its own.
-    std::string FUnreadFolder;
     // A line of the log could not be written: the run deletes nothing more.
     bool FLogBroken = false;
     // Only rises (NoteOutcome); read by the main block after the message loop.

@@ -130,6 +130,9 @@ struct TTreeScanner::TWalk {
         // Could not be opened again as the same folder: nothing in it or
         // below it is reached any more.
         bool lost = false;
+        // Its OnDirectoryError has fired: it could not be entered or listed,
+        // wholly or in part (DoneDirectoryUnread).
+        bool unread = false;
         // The length of the folder's path, with its final delimiter.
         std::size_t pathLength = 0;
         // The subfolders still to walk, in the list's order from `next` on;
@@ -511,6 +514,7 @@ void TTreeScanner::VisitFolder() {
         files.Sort();
     }
     if (error != 0) {
+        level.unread = true;
         FErrorCode = error;
         Fire(OnDirectoryError);
     }
@@ -589,6 +593,10 @@ DWORD TTreeScanner::DeleteFoundFile() {
     BeforeWalkStep(TWalkStep::Deleting, std::string_view(FFileFound).substr(0, level.pathLength),
                    std::string_view(FFileFound).substr(level.pathLength));
     return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
+}
+
+bool TTreeScanner::DoneDirectoryUnread() const {
+    return FWalk && FWalk->inDoneEvent && FWalk->levels.back().unread;
 }
 
 DWORD TTreeScanner::RemoveDoneDirectory() {

@@ -108,6 +108,10 @@ class TTreeScanner : public vcl::TComponent {
     // and still the folder that was walked, through its parent's held
     // folder; the start folder, which has none, by its path.
     DWORD RemoveDoneDirectory();
+    // During OnDirectoryDone: whether the finished folder's OnDirectoryError
+    // fired (it could not be entered or listed, wholly or in part); false at
+    // every other event.
+    bool DoneDirectoryUnread() const;
 
     bool SetProperty(const std::string& name, const vcl::TPropertyValue& value) override;
     vcl::TNotifyEvent* EventSlot(const std::string& name) override;

@@ -146,6 +146,21 @@ TEST_F(Trim, AFolderThatCannotBeReadIsPassedOver) {
               "snipwood: cannot read folder " + tree.Folder("locked") + ": Access is denied\n");
 }
 
+// The folder that could not be read is named once: its removal, refused as
+// it holds what could not be read (and is read-only), is no second line.
+TEST_F(Trim, AFolderThatCannotBeReadIsNamedOnceWithEmpty) {
+    tree.File("start/open/old.log", Old);
+    tree.File("start/locked/old.log", Old);
+    for (const char* folder : {"", "start", "start/open", "start/locked"})
+        chmod(tree.Path(folder).c_str(), 0777);
+    chmod(tree.Path("start/locked").c_str(), 0);
+    const auto result = Snipwood({"7", tree.Path("start"), "*.log", "-EMPTY", "-MIN"}, {true}, 1);
+    chmod(tree.Path("start/locked").c_str(), 0700);
+    EXPECT_EQ(tree.List(), (Lines{"start/", "start/locked/", "start/locked/old.log"}));
+    EXPECT_EQ(result.err, "snipwood: cannot read folder " + tree.Folder("start/locked") +
+                              ": Access is denied\n");
+}
+
 TEST_F(Trim, AMissingFolderReportsNothingDeleted) {
     const auto result = Snipwood({"7", tree.Path("missing"), "*.log", "-EMPTY", "-MIN"}, {}, 2);
     EXPECT_EQ(result.out, Report(tree.Folder("missing"), "*.log", "older than 7 days", {}, 0));

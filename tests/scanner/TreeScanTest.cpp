@@ -321,6 +321,26 @@ TEST_F(ScanErrors, AMissingStartFolderIsReportedOnceBetweenItsTwoEvents) {
     }
 }
 
+// Only the finished folder whose error fired is told unread at its done
+// event, and nothing is at any other event.
+TEST_F(ScanErrors, TheDoneEventTellsAFolderThatCouldNotBeRead) {
+    tree.File("a/one.log");
+    tree.File("b/two.log");
+    std::vector<std::string> unread;
+    const auto done = scanner.OnDirectoryDone;
+    scanner.OnDirectoryDone = [&](vcl::TObject* sender) {
+        if (scanner.DoneDirectoryUnread())
+            unread.push_back(Relative(scanner.FileFound()));
+        done(sender);
+    };
+    scanner.OnFileFound = [&](vcl::TObject*) { EXPECT_FALSE(scanner.DoneDirectoryUnread()); };
+    Run("*.log");
+    EXPECT_EQ(unread, std::vector<std::string>{});
+    Run("*.log", tree.Path("missing"));
+    EXPECT_EQ(unread, std::vector<std::string>{"missing/"});
+    EXPECT_FALSE(scanner.DoneDirectoryUnread()) << "after the search";
+}
+
 TEST_F(ScanErrors, AStartFolderThatIsAFileIsReported) {
     tree.File("plain.txt");
     Run("*.txt", tree.Path("plain.txt"));
