@@ -159,7 +159,6 @@ struct TTreeScanner::TWalk {
     walk::FileLook look;
     bool lookDue = false;
     bool lookForEvent = false;
-    DWORD lookError = 0;
     // During OnDirectoryDone: the finished level is levels.back().
     bool inDoneEvent = false;
 };
@@ -544,38 +543,47 @@ void TTreeScanner::VisitFolder() {
     FFileLastWrite = FILETIME{};
 }
 
-void TTreeScanner::TakeDueLook() const {
+namespace {
+
+// The seam's call before a step on the file of the current OnFileFound,
+// whose path is `path` and whose folder's path is its first `folderLength`
+// bytes.
+void BeforeStepOnFile(TWalkStep step, const std::string& path, std::size_t folderLength) {
+    BeforeWalkStep(step, std::string_view(path).substr(0, folderLength),
+                   std::string_view(path).substr(folderLength));
+}
+
+} // namespace
+
+DWORD TTreeScanner::LookNow() const {
+    TWalk& walk = *FWalk;
+    const TWalk::Level& level = walk.levels.back();
+    BeforeStepOnFile(TWalkStep::LookingAt, FFileFound, level.pathLength);
+    return walk::LookAtFile(level.folder, walk.file, walk.look);
+}
+
+DWORD TTreeScanner::TakeDueLook() const {
     if (!FWalk || !FWalk->lookDue)
-        return;
+        return 0;
     TWalk& walk = *FWalk;
     walk.lookDue = false;
-    const TWalk::Level& level = walk.levels.back();
-    BeforeWalkStep(TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength),
-                   std::string_view(FFileFound).substr(level.pathLength));
-    walk.lookError = walk::LookAtFile(level.folder, walk.file, walk.look);
-    if (walk.lookError != 0)
-        return; // gone since the listing, or no file any more: zeros
+    if (const DWORD error = LookNow())
+        return error; // gone since the listing, or no file any more: zeros
     walk.lookForEvent = true;
     FFileSize = static_cast<int32_t>(walk.look.size & 0xffffffffu);
     FFileAttributes = walk.look.attributes;
     FFileLastWrite = walk.look.lastWrite;
+    return 0;
 }
 
 DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
     if (!FWalk || !FWalk->inFileEvent)
         return ERROR_INVALID_FUNCTION;
     TWalk& walk = *FWalk;
-    if (walk.lookDue) {
-        TakeDueLook();
-        if (walk.lookError != 0)
-            return walk.lookError;
-    }
+    if (const DWORD error = TakeDueLook())
+        return error;
     if (!walk.lookForEvent) {
-        const TWalk::Level& level = walk.levels.back();
-        BeforeWalkStep(TWalkStep::LookingAt,
-                       std::string_view(FFileFound).substr(0, level.pathLength),
-                       std::string_view(FFileFound).substr(level.pathLength));
-        if (const DWORD error = walk::LookAtFile(level.folder, walk.file, walk.look))
+        if (const DWORD error = LookNow())
             return error;
     }
     walk.lookForEvent = false;
@@ -590,8 +598,7 @@ DWORD TTreeScanner::DeleteFoundFile() {
     const TWalk::Level& level = walk.levels.back();
     walk.lookDue = false;
     walk.lookForEvent = false;
-    BeforeWalkStep(TWalkStep::Deleting, std::string_view(FFileFound).substr(0, level.pathLength),
-                   std::string_view(FFileFound).substr(level.pathLength));
+    BeforeStepOnFile(TWalkStep::Deleting, FFileFound, level.pathLength);
     return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
 }
 

@@ -122,7 +122,11 @@ class TTreeScanner : public vcl::TComponent {
     void VisitFolder();
     bool HoldLevel(std::size_t depth);
     void GiveBackAbove(std::size_t depth);
-    void TakeDueLook() const;
+    // The look that the first property read makes where the listing gave
+    // none: 0 when none was due or it was made, else why it could not be.
+    DWORD TakeDueLook() const;
+    // The found file looked at now, through its held folder.
+    DWORD LookNow() const;
     void Fire(const vcl::TNotifyEvent& event) {
         if (event)
             event(this);
