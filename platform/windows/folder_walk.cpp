@@ -228,6 +228,22 @@ bool StillThere(HANDLE parent, NameView name, ULONG options, uint64_t fileId) {
     return FileIdOf(opened.handle, openedId) == 0 && openedId == fileId;
 }
 
+// Deletes the object open as `opened` (MarkForDeletion). Where the plain
+// form was taken, the object goes when the last handle to it closes: ours
+// now (`opened` is closed here, and every other handle of ours to it must be
+// closed before) or, where others hold it open, theirs. One still under
+// `name` of `parent` then is not deleted (see StillThere).
+DWORD DeleteOpened(HandleGuard& opened, HANDLE parent, NameView name, ULONG options,
+                   uint64_t fileId) {
+    bool atClose = false;
+    if (const DWORD error = MarkForDeletion(opened.handle, atClose))
+        return error;
+    if (!atClose)
+        return 0;
+    CloseHandle(opened.Take());
+    return StillThere(parent, name, options, fileId) ? ERROR_PATH_NOT_FOUND : 0;
+}
+
 std::wstring Wide(std::string_view text) {
     if (text.empty())
         return {};
@@ -576,19 +592,9 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
         return error;
     if (openedId != fileId)
         return ERROR_FILE_NOT_FOUND;
-    bool atClose = false;
-    if (const DWORD error = MarkForDeletion(deleting.handle, atClose))
-        return error;
-    if (!atClose)
-        return 0;
-    // The file goes when the last handle closes: ours now or, where others
-    // hold it open, theirs. One still there after ours is not deleted, as
-    // its path is lost (see StillThere).
-    CloseHandle(deleting.Take());
+    // The look's handle has served: the deletion's stands for the file now.
     CloseHandle(looked.Take());
-    return StillThere(Access::Handle(parent), name, FILE_NON_DIRECTORY_FILE, fileId)
-               ? ERROR_PATH_NOT_FOUND
-               : 0;
+    return DeleteOpened(deleting, Access::Handle(parent), name, FILE_NON_DIRECTORY_FILE, fileId);
 }
 
 // Whatever else is under the name now, a file or a link included, is not
@@ -605,15 +611,8 @@ DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expe
     Identity identity;
     if (const DWORD error = CheckFolder(opened.handle, expected, identity))
         return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
-    bool atClose = false;
-    if (const DWORD error = MarkForDeletion(opened.handle, atClose))
-        return error;
-    if (!atClose)
-        return 0;
-    CloseHandle(opened.Take());
-    return StillThere(Access::Handle(parent), name, FILE_DIRECTORY_FILE, expected.fileLow)
-               ? ERROR_PATH_NOT_FOUND
-               : 0;
+    return DeleteOpened(opened, Access::Handle(parent), name, FILE_DIRECTORY_FILE,
+                        expected.fileLow);
 }
 
 std::string ShownName(NameView name) {
