@@ -51,12 +51,17 @@ const char* const HelpLines[] = {
     "system folders and folders that are links (symbolic links, junctions, mount",
     "points) are never entered. Errors go to standard error, one line each, when",
     "the program has one (as with 2>errors.txt), and to the log.",
+    "There and in the log a control character is written \\xHH (a line end:",
+    "\\x0a), and in the log also each byte that is not valid UTF-8.",
 #else
     "case; *.* matches every name. Hidden files (names that begin with a dot) and",
     "read-only files stay; hidden folders, links to folders and folders that",
     "another file system is mounted on are never entered.",
     "Without a display the window is written as lines on standard output. Errors",
     "go to standard error, one line each, and to the log.",
+    "In these lines and in the log a control character is written \\xHH (a line",
+    "end: \\x0a) and a backslash \\\\; in the log also each byte that is not valid",
+    "UTF-8. grep -F with a plain name still finds its line.",
 #endif
     "",
     "Exit code: 0 the run did what its rules asked (also with nothing to delete);",
