@@ -606,6 +606,26 @@ TEST_F(EndToEndTest, TheLogRecordsTheRunInUtf8) {
     EXPECT_TRUE(IsLastLine(texts[4], "1 files deleted", 1)) << texts[4];
 }
 
+// Names that Windows makes hold no control character, but an argument can:
+// it is written \xHH on standard error and in the log, so that it writes no
+// line of its own, while the backslash, the folder delimiter, stays as it is.
+TEST_F(EndToEndTest, AControlCharacterOfAnArgumentIsWrittenEscaped) {
+    TempTree logs;
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    RunToEnd("--log " + Quoted(log) + " 7 " + Quoted(tree.Path("no\tsuch")) + " \"a\nb*.log\" -MIN",
+             errors, 2);
+    const std::string error = "snipwood: no such folder: " + tree.Folder("no\\x09such");
+    EXPECT_EQ(FileContents(errors), error + "\r\n");
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 3u) << FileContents(log);
+    EXPECT_EQ(AfterTime(lines[0]), std::string("Snipwood ") + SNIPWOOD_TEST_VERSION +
+                                       " started: --log " + log + " 7 \"" +
+                                       tree.Path("no\\x09such") + "\" \"a\\x0ab*.log\" -MIN");
+    EXPECT_EQ(AfterTime(lines[1]), error);
+    EXPECT_TRUE(IsLastLine(AfterTime(lines[2]), "0 files deleted", 2)) << lines[2];
+}
+
 // Two runs appending to one log at once: every line whole, each run's lines
 // in its own order.
 TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {
