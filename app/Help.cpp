@@ -50,21 +50,24 @@ const char* const HelpLines[] = {
     "case; *.* matches every name. Hidden and read-only files stay; hidden and",
     "system folders and folders that are links (symbolic links, junctions, mount",
     "points) are never entered. Errors go to standard error, one line each, when",
-    "the program has one (as with 2>errors.txt), and to the log.",
+    "the program has one (as with 2>errors.txt), and to the log. There a control",
+    "character is written \\xHH, and in the log each byte that is not UTF-8 too.",
 #else
     "case; *.* matches every name. Hidden files (names that begin with a dot) and",
     "read-only files stay; hidden folders, links to folders and folders that",
     "another file system is mounted on are never entered.",
     "Without a display the window is written as lines on standard output. Errors",
-    "go to standard error, one line each, and to the log.",
+    "go to standard error, one line each, and to the log. All these lines write a",
+    "control character as \\xHH and \\ as \\\\, the log also each byte outside UTF-8.",
 #endif
     "",
     "Exit code: 0 the run did what its rules asked (also with nothing to delete);",
     "1 it ran, but a folder could not be read or a deletion or removal was",
     "refused; 2 nothing was run (no usable age, folder or wildcard, an unknown",
+#ifdef _WIN32
     "option, a missing start folder, a log that cannot be written).",
-#ifndef _WIN32
-    "See snipwood(1).",
+#else
+    "option, a missing start folder, a log that cannot be written). See snipwood(1).",
 #endif
     "",
     "Examples:",

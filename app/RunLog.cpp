@@ -1,6 +1,8 @@
 // The run's log; see RunLog.h.
 #include "RunLog.h"
 
+#include "LineEscapes.h"
+
 #include <cstdio>
 
 namespace {
@@ -41,7 +43,9 @@ bool TRunLog::Write(const std::string& text, DWORD& error) {
     }
     SYSTEMTIME now;
     GetSystemTime(&now);
-    const std::string line = LogTime(now) + " " + Utf8Text(text) + LineEnd;
+    // Escaped, so that no name can write a line of its own and the file
+    // stays UTF-8 (LineEscapes.h).
+    const std::string line = LogTime(now) + " " + escapes::EscapedForLog(Utf8Text(text)) + LineEnd;
 #ifdef _WIN32
     // Windows puts each write of an append-only handle at the end in one
     // step; Wine finds the end and then writes there, so runs appending at

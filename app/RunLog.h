@@ -1,6 +1,8 @@
 // The run's log (--log FILE): each run appends one block of lines in UTF-8
 // to the file, every line beginning with its UTC time, and writes them as
-// the run goes, so that a run that is stopped still leaves what it did.
+// the run goes, so that a run that is stopped still leaves what it did. A
+// line's text is written with the escapes of LineEscapes.h: no name can
+// write a line of its own, and every byte is valid UTF-8.
 #pragma once
 
 #include "win32.h"

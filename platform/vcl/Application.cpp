@@ -1,6 +1,7 @@
 // The application object: its title, its message loop and its boxes.
 #include "Forms.h"
 #include "HandlerGuard.h"
+#include "LineEscapes.h"
 #include "WidgetSet.h"
 
 #include <cstdio>
@@ -128,7 +129,7 @@ void TApplication::ErrorLine(const std::string& line) {
     if (WidgetSet() != nullptr)
         WidgetSet()->ErrorLine(line);
     else
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", escapes::EscapedForConsole(line).c_str());
 }
 
 } // namespace vcl

@@ -344,8 +344,8 @@ class TApplication : public TComponent {
     // The plain message box for a text the user asked for, captioned with
     // the title; a console writes only the text, as the program's answer.
     void InformationBox(const std::string& text);
-    // One line on the standard error stream, where the process has one; the
-    // forms do not change.
+    // One line on the standard error stream, where the process has one,
+    // written with the escapes of LineEscapes.h; the forms do not change.
     void ErrorLine(const std::string& line);
 
   private:

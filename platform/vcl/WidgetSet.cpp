@@ -1,6 +1,8 @@
 // The widgetset in use, and the default error line.
 #include "WidgetSet.h"
 
+#include "LineEscapes.h"
+
 #include <cstdio>
 
 namespace vcl {
@@ -16,8 +18,9 @@ std::unique_ptr<TWidgetSet>& CurrentWidgetSet() {
 
 void TWidgetSet::ErrorLine(const std::string& line) {
     // One write for the line and its end, so that lines of processes that
-    // share the stream do not interleave.
-    const std::string text = line + "\n";
+    // share the stream do not interleave; escaped, so that no name in it
+    // writes a line of its own (LineEscapes.h).
+    const std::string text = escapes::EscapedForConsole(line) + "\n";
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }

@@ -73,9 +73,10 @@ class TWidgetSet {
         MessageBox(caption, text);
     }
 
-    // One line for the standard error stream; no form changes. The default
-    // writes to the process's stderr, which a Windows GUI program has only
-    // when whoever started it handed one over (a redirection, a pipe).
+    // One line for the standard error stream, written with the escapes of
+    // LineEscapes.h; no form changes. The default writes to the process's
+    // stderr, which a Windows GUI program has only when whoever started it
+    // handed one over (a redirection, a pipe).
     virtual void ErrorLine(const std::string& line);
 };
 

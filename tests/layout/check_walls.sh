@@ -1,8 +1,9 @@
 #!/bin/sh
 # check_walls.sh ROOT: fails, naming file and line, when the program's own
 # code under ROOT (app/, scanner/, support/, the class library's core,
-# platform/vcl/*.cpp and *.h, and the header of the wildcard matcher that
-# both builds share, platform/Wildcard.h) includes a POSIX or toolkit
+# platform/vcl/*.cpp and *.h, the header of the wildcard matcher that
+# both builds share, platform/Wildcard.h, and the line escapes,
+# platform/LineEscapes.*) includes a POSIX or toolkit
 # header, a header of the POSIX layer, or <windows.h>. That code reaches
 # the system only through the Win32 subset (win32.h) and the class library;
 # the POSIX layer (platform/posix) and the Linux widgetsets
@@ -25,6 +26,8 @@ files=$(
   done
   find "$root/platform/vcl" -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.h' \) 2>/dev/null
   [ -f "$root/platform/Wildcard.h" ] && echo "$root/platform/Wildcard.h"
+  [ -f "$root/platform/LineEscapes.h" ] && echo "$root/platform/LineEscapes.h"
+  [ -f "$root/platform/LineEscapes.cpp" ] && echo "$root/platform/LineEscapes.cpp"
 )
 if [ -z "$files" ]; then
   echo "check_walls.sh: no sources under $root" >&2

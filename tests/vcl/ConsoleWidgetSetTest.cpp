@@ -239,6 +239,26 @@ TEST_F(ConsoleWidgetSet, ErrorLinesGoToStandardErrorAndLeaveTheWindowAlone) {
     EXPECT_EQ(Contents(out), "Folder...\nFile list...\nDays\n");
 }
 
+// A name can write no line of its own: a label, a list line and an error
+// line come out escaped (control characters as \xHH, a backslash doubled);
+// a box's text is the program's own and comes out as it is.
+TEST_F(ConsoleWidgetSet, WindowLinesAndErrorLinesAreEscapedBoxTextsAreNot) {
+    folder->SetCaption("Delete files in:   /srv/a\\b\t/   matching");
+    form->Show();
+    box->Items()->Add("/srv/x.log\n2026-12-17T03:15:02Z deleted /srv/payroll.log");
+    report->SetCaption("\x1b[2J\r1 files deleted\x7f");
+    UpdateWindow(form->WindowHandle());
+    vcl::Application->ErrorLine("snipwood: cannot delete /srv/a\\b\n: Access is denied");
+    EXPECT_EQ(Contents(out), "Delete files in:   /srv/a\\\\b\\x09/   matching\nFile list...\nDays\n"
+                             "/srv/x.log\\x0a2026-12-17T03:15:02Z deleted /srv/payroll.log\n"
+                             "\\x1b[2J\\x0d1 files deleted\\x7f\n");
+    EXPECT_EQ(Contents(err), "snipwood: cannot delete /srv/a\\\\b\\x0a: Access is denied\n");
+
+    vcl::Application->InformationBox("Usage:\n   C:\\Tools\\ \\x0a");
+    EXPECT_EQ(Contents(out).substr(Contents(out).rfind("Usage:")),
+              "Usage:\n   C:\\Tools\\ \\x0a\n");
+}
+
 TEST_F(ConsoleWidgetSet, NominalScreen) {
     EXPECT_EQ(vcl::Screen->Width(), 1024);
     EXPECT_EQ(vcl::Screen->Height(), 768);

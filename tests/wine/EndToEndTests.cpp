@@ -606,6 +606,35 @@ TEST_F(EndToEndTest, TheLogRecordsTheRunInUtf8) {
     EXPECT_TRUE(IsLastLine(texts[4], "1 files deleted", 1)) << texts[4];
 }
 
+// Names that Windows makes hold no control character, but an argument can:
+// it is written \xHH on standard error and in the log, so that it writes no
+// line of its own, while the backslash, the folder delimiter, stays as it is.
+// (The system refuses such a folder's name as invalid, or finds no folder.)
+TEST_F(EndToEndTest, AControlCharacterOfAnArgumentIsWrittenEscaped) {
+    TempTree logs;
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    {
+        SnipwoodProcess process("--log " + Quoted(log) + " 7 " + Quoted(tree.Path("no\tsuch")) +
+                                    " \"a\nb*.log\" -MIN",
+                                -1, errors);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
+        EXPECT_NE(code, 0u);
+    }
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), 3u) << FileContents(log);
+    EXPECT_EQ(AfterTime(lines[0]), std::string("Snipwood ") + SNIPWOOD_TEST_VERSION +
+                                       " started: --log " + log + " 7 \"" +
+                                       tree.Path("no\\x09such") + "\" \"a\\x0ab*.log\" -MIN");
+    const std::string error = AfterTime(lines[1]);
+    EXPECT_EQ(FileContents(errors), error + "\r\n");
+    EXPECT_EQ(error.rfind("snipwood: ", 0), 0u) << error;
+    EXPECT_NE(error.find(" " + tree.Folder("no\\x09such")), std::string::npos) << error;
+    EXPECT_EQ(error.find('\t'), std::string::npos) << error;
+    EXPECT_EQ(AfterTime(lines[2]).rfind("0 files deleted; ", 0), 0u) << lines[2];
+}
+
 // Two runs appending to one log at once: every line whole, each run's lines
 // in its own order.
 TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {

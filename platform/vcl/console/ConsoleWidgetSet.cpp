@@ -1,9 +1,22 @@
 // The console widgetset; see ConsoleWidgetSet.h.
 #include "ConsoleWidgetSet.h"
 
+#include "LineEscapes.h"
+
 #include <algorithm>
 
 namespace vcl {
+
+namespace {
+
+// Output that cannot be written (a closed pipe, a full disk) is dropped: it
+// must not cost the run anything.
+void PutLine(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+}
+
+} // namespace
 
 ConsoleWidgetSet::ConsoleWidgetSet(std::FILE* out, std::FILE* err) : FOut(out), FErr(err) {}
 
@@ -31,10 +44,7 @@ bool ConsoleWidgetSet::FormShown(const TForm* form) const {
 }
 
 void ConsoleWidgetSet::WriteLine(std::FILE* stream, const std::string& line) {
-    // Output that cannot be written (a closed pipe, a full disk) is dropped:
-    // it must not cost the run anything.
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
+    PutLine(stream, escapes::EscapedForConsole(line));
 }
 
 void ConsoleWidgetSet::WriteText(std::FILE* stream, const std::string& text) {
@@ -44,7 +54,7 @@ void ConsoleWidgetSet::WriteText(std::FILE* stream, const std::string& text) {
     for (std::size_t index = 0; index < text.size(); ++index)
         if (!(text[index] == '\r' && index + 1 < text.size() && text[index + 1] == '\n'))
             lines += text[index];
-    WriteLine(stream, lines);
+    PutLine(stream, lines);
 }
 
 void ConsoleWidgetSet::CreateForm(TForm* form) {
@@ -180,7 +190,7 @@ void ConsoleWidgetSet::Repaint(HWND window) {
 }
 
 void ConsoleWidgetSet::MessageBox(const std::string& caption, const std::string& text) {
-    WriteLine(FOut, caption);
+    WriteText(FOut, caption);
     WriteText(FOut, text);
     std::fflush(FOut);
 }
@@ -193,7 +203,7 @@ void ConsoleWidgetSet::ErrorBox(const std::string& caption, const std::string& t
 
 void ConsoleWidgetSet::InformationBox(const std::string& caption, const std::string& text) {
     (void)caption;
-    WriteLine(FOut, text);
+    WriteText(FOut, text);
     std::fflush(FOut);
 }
 

@@ -1,8 +1,9 @@
 // The widgetset for a process with no display: the window is drawn as lines
-// on standard output (a list's lines as they are added), boxes go to
-// standard output or standard error, and, since nobody can press a button or
-// close the window, a window that nothing can happen to any more is closed as
-// a user would close it.
+// on standard output (a list's lines as they are added, each label and list
+// line escaped as LineEscapes.h says), boxes go to standard output or
+// standard error, and, since nobody can press a button or close the window,
+// a window that nothing can happen to any more is closed as a user would
+// close it.
 #pragma once
 
 #include "../WidgetSet.h"
@@ -60,8 +61,11 @@ class ConsoleWidgetSet : public TWidgetSet, public posix::MessageSource {
     FormState* StateOf(TForm* form);
     bool FormShown(const TForm* form) const;
     void DrawListBox(TListBox* box, ControlState& state);
+    // A line of the window, or of standard error, with the escapes of
+    // LineEscapes.h: a name in it can write no line of its own.
     void WriteLine(std::FILE* stream, const std::string& line);
-    // Writes a box's text, its CR LF line ends as LF.
+    // A box's text, the program's own (the usage, the help, a message): as
+    // it is, its CR LF line ends as LF.
     void WriteText(std::FILE* stream, const std::string& text);
 
     std::FILE* FOut;
