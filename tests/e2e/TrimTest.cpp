@@ -111,6 +111,42 @@ TEST_F(Trim, EmptyLeavesFoldersThatKeepAnything) {
                "start/other/", "start/other/readme.txt", "start/young/", "start/young/new.log"}));
 }
 
+// Read-only folders (without u+w), the start folder among them: one that
+// still holds something stays as any such folder does, and an empty one
+// stays by the rules; neither is an error. As root, for whom the mode
+// refuses nothing, and as nobody.
+TEST_F(Trim, EmptyKeepsReadOnlyFoldersWithoutAnError) {
+    for (const bool asNobody : {false, true}) {
+        SCOPED_TRACE(asNobody ? "as nobody" : "as root");
+        TempTree run;
+        run.File("start/archive/young.log", NowTicks());
+        run.File("start/archive/old.log", Old);
+        run.Dir("start/sealed");
+        run.File("start/young.log", NowTicks());
+        for (const char* folder : {"", "start", "start/archive", "start/sealed"})
+            chmod(run.Path(folder).c_str(), 0777);
+        for (const char* folder : {"start/archive", "start/sealed", "start"})
+            chmod(run.Path(folder).c_str(), 0555);
+        // As nobody the old file in the read-only folder cannot go: that
+        // refusal is an error, and the folders' modes add none.
+        const auto result = Snipwood({"7", run.Path("start"), "*.log", "-EMPTY", "-MIN"},
+                                     {asNobody}, asNobody ? 1 : 0);
+        for (const char* folder : {"start", "start/archive", "start/sealed"})
+            chmod(run.Path(folder).c_str(), 0755);
+        if (asNobody) {
+            EXPECT_EQ(result.err, "snipwood: cannot delete " + run.Path("start/archive/old.log") +
+                                      ": Access is denied\n");
+            EXPECT_EQ(run.List(),
+                      (Lines{"start/", "start/archive/", "start/archive/old.log",
+                             "start/archive/young.log", "start/sealed/", "start/young.log"}));
+        } else {
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(run.List(), (Lines{"start/", "start/archive/", "start/archive/young.log",
+                                         "start/sealed/", "start/young.log"}));
+        }
+    }
+}
+
 TEST_F(Trim, WithoutEmptyNoFolderIsTouched) {
     tree.File("start/a/old.log", Old);
     tree.Dir("start/empty");

@@ -432,6 +432,30 @@ TEST(FolderWalk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
               (Names{"file.log", "full/", "full/inner.log", "full/moved/", "swapped/"}));
 }
 
+// A read-only folder stays: one that holds something is told as not empty,
+// whatever its mode, and an empty one as kept for its mode; neither is
+// touched. (Wine takes no read-only attribute for a folder: see
+// FolderWalkWindowsTest.cpp for a read-only folder there.)
+TEST(FolderWalk, AReadOnlyFolderIsToldNotEmptyBeforeItsModeIsRead) {
+    TempTree tree;
+    tree.File("archive/young.log");
+    tree.Dir("sealed");
+    tree.SetReadOnly("archive");
+    tree.SetReadOnly("sealed");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    if (!(listing.Entry("sealed")->attributes & FILE_ATTRIBUTE_READONLY) &&
+        (listing.Entry("sealed")->attributes & FILE_ATTRIBUTE_DIRECTORY) && UnderWine())
+        GTEST_SKIP() << "Wine keeps no read-only attribute on a folder";
+    EXPECT_EQ(walk::RemoveFolder(start, N("archive"), listing.Entry("archive")->identity),
+              static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_EQ(walk::RemoveFolder(start, N("sealed"), listing.Entry("sealed")->identity),
+              static_cast<DWORD>(ERROR_FILE_READ_ONLY));
+    tree.SetReadOnly("archive", false);
+    tree.SetReadOnly("sealed", false);
+    EXPECT_EQ(tree.List(), (Names{"archive/", "archive/young.log", "sealed/"}));
+}
+
 TEST(FolderWalk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
     TempTree tree;
     tree.File("sub/old.log", Old);
