@@ -428,31 +428,26 @@ DWORD HoldsAnything(int folder, bool& holds) {
     }
 }
 
-// A read-only folder stays by the rules, and one that still holds something
-// stays anyway: that is told first, from its listing (ERROR_DIR_NOT_EMPTY),
-// so that the mode never reads as a refusal of a folder that was not to go.
-// An empty one: ERROR_FILE_READ_ONLY. One that may not be read gives its
-// refusal (its listing was refused as well).
-DWORD KeepReadOnlyFolder(int parent, const char* name, const Identity& expected) {
+// A folder that still holds something stays by the rules whatever keeps it
+// (ERROR_DIR_NOT_EMPTY), and that is told before any answer that its mode or
+// its flags give: a read-only folder stays by the rules too, and the system
+// refuses to remove an immutable one before it looks whether it is empty.
+// `ifEmpty` for the folder `name` of `parent` (of `expected`) when it holds
+// nothing, or when it cannot be read (its listing was refused already).
+DWORD UnlessItHoldsSomething(int parent, const char* name, const Identity& expected,
+                             DWORD ifEmpty) {
     int listing = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (listing < 0) {
-        const int error = errno;
-        return error == ENOTDIR || error == ELOOP ? ERROR_PATH_NOT_FOUND
-                                                  : posix::ErrorFromErrno(error);
-    }
+    if (listing < 0)
+        return ifEmpty;
     struct statx st;
     bool holds = false;
-    DWORD result = 0;
-    if (statx(listing, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) != 0)
-        result = posix::ErrorFromErrno(errno);
-    else if (!(IdentityOf(st) == expected))
-        result = ERROR_PATH_NOT_FOUND;
-    else
-        result = HoldsAnything(listing, holds);
+    const bool same = statx(listing, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) == 0 &&
+                      IdentityOf(st) == expected;
+    const bool read = same && HoldsAnything(listing, holds) == 0;
     CloseDescriptor(listing);
-    if (result != 0)
-        return result;
-    return holds ? ERROR_DIR_NOT_EMPTY : ERROR_FILE_READ_ONLY;
+    if (!same)
+        return ERROR_PATH_NOT_FOUND;
+    return read && holds ? ERROR_DIR_NOT_EMPTY : ifEmpty;
 }
 
 } // namespace
@@ -460,13 +455,13 @@ DWORD KeepReadOnlyFolder(int parent, const char* name, const Identity& expected)
 // RemoveFolder, as Windows answers it:
 //   the empty folder of `expected`          -> 0
 //   that folder, not empty                  -> ERROR_DIR_NOT_EMPTY, whatever
-//                                              its mode
+//                                              its mode or flags
 //   another entry under the name, a link    -> ERROR_PATH_NOT_FOUND
 //   a missing name                          -> ERROR_FILE_NOT_FOUND
 //   an empty read-only folder               -> ERROR_FILE_READ_ONLY (kept)
 //   a removal the system refuses (a parent  -> its code: ERROR_ACCESS_DENIED
-//     this user may not change, or one
-//     made immutable)
+//     this user may not change, an
+//     immutable parent or folder)
 //   a folder where something is mounted     -> ERROR_PATH_NOT_FOUND (its
 //                                              root is another folder)
 //   an empty held parent                    -> ERROR_INVALID_HANDLE
@@ -482,10 +477,15 @@ DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expe
         !(IdentityOf(st) == expected))
         return ERROR_PATH_NOT_FOUND;
     if ((st.stx_mode & S_IWUSR) == 0)
-        return KeepReadOnlyFolder(folder, entry.Text(), expected);
+        return UnlessItHoldsSomething(folder, entry.Text(), expected, ERROR_FILE_READ_ONLY);
     if (unlinkat(folder, entry.Text(), AT_REMOVEDIR) != 0) {
         const int error = errno;
-        return error == EEXIST ? ERROR_DIR_NOT_EMPTY : posix::ErrorFromErrno(error);
+        if (error == ENOTEMPTY || error == EEXIST)
+            return ERROR_DIR_NOT_EMPTY;
+        const DWORD refusal = posix::ErrorFromErrno(error);
+        return refusal == ERROR_ACCESS_DENIED
+                   ? UnlessItHoldsSomething(folder, entry.Text(), expected, refusal)
+                   : refusal;
     }
     return 0;
 }

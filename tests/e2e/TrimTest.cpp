@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::FileTicks;
 using testsupport::NowTicks;
@@ -145,6 +147,26 @@ TEST_F(Trim, EmptyKeepsReadOnlyFoldersWithoutAnError) {
                                          "start/sealed/", "start/young.log"}));
         }
     }
+}
+
+// A folder made immutable (chattr +i, as root): the deletion of an old file
+// in it and the removal of an empty folder in it are refused, each an error
+// line; the immutable folder itself still holds them, and its removal,
+// which the system refuses before it looks whether it is empty, is none.
+TEST_F(Trim, AnImmutableFolderRefusesWhatGoesFromItAndIsKeptWithoutAnError) {
+    tree.File("start/sealed/old.log", Old);
+    tree.Dir("start/sealed/empty");
+    tree.File("start/open/old.log", Old);
+    const std::string sealed = tree.Path("start/sealed");
+    if (geteuid() != 0 || std::system(("chattr +i '" + sealed + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no folder can be made immutable here (root and chattr +i)";
+    const auto result = Snipwood({"7", tree.Path("start"), "*.log", "-EMPTY", "-MIN"}, {}, 1);
+    std::system(("chattr -i '" + sealed + "'").c_str());
+    EXPECT_EQ(result.err, "snipwood: cannot delete " + tree.Path("start/sealed/old.log") +
+                              ": Access is denied\nsnipwood: cannot remove folder " +
+                              tree.Folder("start/sealed/empty") + ": Access is denied\n");
+    EXPECT_EQ(tree.List(),
+              (Lines{"start/", "start/sealed/", "start/sealed/empty/", "start/sealed/old.log"}));
 }
 
 TEST_F(Trim, WithoutEmptyNoFolderIsTouched) {
