@@ -238,10 +238,11 @@ TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(sub, N("inner.log"), look), 0u);
     if (UnderWine()) {
-        // Wine's deletion goes by the lost path and deletes nothing; the
-        // walk says so rather than take the file for deleted.
+        // Wine's deletion goes by the lost path and deletes nothing, and
+        // says nothing of it: the same file still there, with no deletion
+        // pending, is a refusal, not a file deleted or gone.
         EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look),
-                  static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+                  static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_EQ(tree.List(), (Names{"moved/", "moved/inner.log", "sub/", "sub/impostor.log"}));
         return;
     }
