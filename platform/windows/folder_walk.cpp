@@ -235,8 +235,9 @@ enum class AfterTheClose {
 // state. A system that `tellsPending` (Windows: the marked handle reads
 // DeletePending) is taken at its word. One that does not (Wine keeps the
 // deletion with the object until its last handle closes and tells no one,
-// then silently keeps the object where the unlink is refused: a folder made
-// immutable, or that this user may not change) is asked once more: whether
+// then silently keeps the object where the unlink is refused, in a folder
+// made immutable or that this user may not change, or where a folder on the
+// path it deletes by has been renamed since) is asked once more: whether
 // an open that shares nothing with readers and writers is refused for
 // others' handles, whose close the deletion then waits for.
 AfterTheClose LookAfterTheClose(HANDLE parent, NameView name, uint64_t fileId, bool tellsPending) {
@@ -614,8 +615,7 @@ NTSTATUS OpenForDeletion(HANDLE looked, HANDLE& opened) {
 // object itself, whatever its names). A lost folder on the path reads as
 // STATUS_OBJECT_TYPE_MISMATCH there.
 bool IsLostPath(NTSTATUS status) {
-    return status == nt::StatusObjectTypeMismatch || status == nt::StatusNoSuchFile ||
-           status == nt::StatusObjectNameNotFound || status == nt::StatusObjectPathNotFound;
+    return status == nt::StatusObjectTypeMismatch || IsNameNotFound(status);
 }
 
 } // namespace
