@@ -333,7 +333,9 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
         // Exactly the file just looked at, through the same held folder.
         const DWORD error = TreeScanner->DeleteFoundFile();
         if (error != 0) {
-            // A file gone since the listing needs no deleting any more.
+            // A file gone since the listing needs no deleting any more; a
+            // deletion refused, at once or when its handle closed, is a
+            // failure (the walk tells the two apart by what the system did).
             if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
                 !StoppedOnRequest(error))
                 ReportError(std::string(ErrorPrefix) + "cannot delete " + path + ": " +
@@ -382,12 +384,14 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
     // what keeps it from going is that it could not be read.
     if (TreeScanner->DoneDirectoryUnread())
         return;
-    // A folder that still holds something stays by the rules, and so does
-    // one that a file system is mounted on (a start folder can be: the
-    // system calls it busy); one gone, or no folder (a start folder named
-    // wrongly, said already), needs no removing.
-    if (error == ERROR_DIR_NOT_EMPTY || error == ERROR_BUSY || error == ERROR_DIRECTORY ||
-        NamesNoFolder(error) || StoppedOnRequest(error))
+    // A folder that still holds something stays by the rules, whatever its
+    // mode, and so do an empty read-only one and one that a file system is
+    // mounted on (a start folder can be: the system calls it busy); one
+    // gone, or no folder (a start folder named wrongly, said already), needs
+    // no removing. A removal refused, at once or when its handle closed, is
+    // a failure.
+    if (error == ERROR_DIR_NOT_EMPTY || error == ERROR_FILE_READ_ONLY || error == ERROR_BUSY ||
+        error == ERROR_DIRECTORY || NamesNoFolder(error) || StoppedOnRequest(error))
         return;
     ReportError(std::string(ErrorPrefix) + "cannot remove folder " + folder + ": " +
                     vcl::SysErrorMessage(error),

@@ -184,12 +184,29 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
 DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 
 // Deletes the entry `name` of `parent` that `look` was taken of, and
-// nothing else; the look is used up whatever the outcome.
+// nothing else; the look is used up whatever the outcome. 0 only for a
+// deletion that the system accepted and carried out: the name is gone, or
+// (Windows) the deletion is pending until others that hold the file open,
+// sharing it for deletion, close it; the file then goes with their last
+// handle.
 //   - A look whose attributes say read-only is refused (ERROR_ACCESS_DENIED),
 //     as Windows refuses it. Linux asks the system no second time: there a
 //     file made read-only after the look goes, and one made writable stays.
 //   - A name that holds nothing any more: ERROR_FILE_NOT_FOUND (on Windows,
-//     where the handle holds the file, whatever deleting it again gives).
+//     where the handle holds the file, whatever deleting it again gives, and
+//     also a file whose deletion by another is already pending).
+//   - A deletion the system refuses: its code (ERROR_ACCESS_DENIED in a
+//     folder this user may not change, or one made immutable;
+//     ERROR_SHARING_VIOLATION while another program holds the file without
+//     sharing it for deletion). Windows may refuse only when the last handle
+//     closes, and Wine does so and says nothing (it also deletes by a path
+//     that a rename of a folder on it has lost): the walk reads what the
+//     close did. The same object still under the name afterwards, with no
+//     deletion pending, is refused (ERROR_ACCESS_DENIED, as the system gave
+//     no code). Where the system shows no pending deletion (Wine), one is
+//     taken as pending while others hold the file open for its data, and a
+//     holder that shows in no open (another run's look) is waited for, some
+//     60 ms at most, before the deletion counts as refused.
 //   - Windows deletes through the look's own handle, which holds the file
 //     itself: another file put under the name since the look (renamed over
 //     it, deleted and made anew) is not deleted, and the looked file goes
@@ -204,10 +221,15 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look);
 
 // Removes the subfolder `name` of `parent` when it is empty and still the
-// folder of `expected`: refuses one that is not empty (ERROR_DIR_NOT_EMPTY),
-// another entry under the name, also a link (ERROR_PATH_NOT_FOUND), a
-// missing name (ERROR_FILE_NOT_FOUND) and a read-only folder
-// (ERROR_ACCESS_DENIED, as Windows refuses it).
+// folder of `expected`, with the outcomes of a deletion above (0 only for a
+// removal carried out, or pending until others close the folder; a refusal,
+// at once or when the handle closes, is its code). Refuses one that is not
+// empty (ERROR_DIR_NOT_EMPTY), whatever its mode, flags or rights: before a
+// read-only folder is kept, and before a refusal of access counts, the
+// folder's listing tells whether it still holds something. Also refuses
+// another entry under the name, also a link (ERROR_PATH_NOT_FOUND), and a
+// missing name (ERROR_FILE_NOT_FOUND). An empty read-only folder stays, as
+// the rules keep it (ERROR_FILE_READ_ONLY).
 DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected);
 
 // A name as it is shown and reported, in the program's 8-bit code page; and

@@ -606,6 +606,37 @@ bool TTreeScanner::DoneDirectoryUnread() const {
     return FWalk && FWalk->inDoneEvent && FWalk->levels.back().unread;
 }
 
+namespace {
+
+void NoteAnEntry(void* context, const walk::ListedEntry&) {
+    *static_cast<bool*>(context) = true;
+}
+
+// Removes the start folder `start`, whose identity was `identity`, by its
+// path, with the outcomes of RemoveFolder (FolderWalk.h) as far as a path
+// can tell them. A refusal that a start folder still holding something
+// meets first (a read-only one: the system refuses on the mode before it
+// looks) is told as what it is, ERROR_DIR_NOT_EMPTY. A removal that the
+// system accepted but did not carry out when the handle closed (Wine says
+// nothing of it) leaves the same folder under the path: ERROR_ACCESS_DENIED.
+DWORD RemoveStart(const std::string& start, const walk::Identity& identity) {
+    if (!RemoveDirectoryA(start.c_str())) {
+        const DWORD error = GetLastError();
+        walk::HeldFolder left;
+        bool holds = false;
+        if (error == ERROR_ACCESS_DENIED && walk::OpenStart(start, left) == 0 &&
+            left.Id() == identity && walk::ListFolder(left, NoteAnEntry, &holds) == 0 && holds)
+            return ERROR_DIR_NOT_EMPTY;
+        return error;
+    }
+    walk::HeldFolder left;
+    if (walk::OpenStart(start, left) == 0 && left.Id() == identity)
+        return ERROR_ACCESS_DENIED;
+    return 0;
+}
+
+} // namespace
+
 DWORD TTreeScanner::RemoveDoneDirectory() {
     if (!FWalk || !FWalk->inDoneEvent)
         return ERROR_INVALID_FUNCTION;
@@ -614,7 +645,7 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     if (depth == 0) {
         // The start has no held parent: it goes by its path, as written.
         BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start);
-        return RemoveDirectoryA(walk.start.c_str()) ? 0 : GetLastError();
+        return RemoveStart(walk.start, walk.levels[0].identity);
     }
     const TWalk::Level& level = walk.levels[depth];
     const TWalk::Level& parent = walk.levels[depth - 1];

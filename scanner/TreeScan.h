@@ -106,7 +106,12 @@ class TTreeScanner : public vcl::TComponent {
     DWORD DeleteFoundFile();
     // During OnDirectoryDone: removes the finished folder when it is empty
     // and still the folder that was walked, through its parent's held
-    // folder; the start folder, which has none, by its path.
+    // folder (FolderWalk.h: RemoveFolder, 0 only for a removal the system
+    // carried out or holds pending; ERROR_DIR_NOT_EMPTY for a folder that
+    // still holds something, whatever its mode; ERROR_FILE_READ_ONLY for an
+    // empty read-only one, which the rules keep); the start folder, which
+    // has none, by its path, with the same outcomes but the last: an empty
+    // read-only start folder is refused as RemoveDirectory refuses it.
     DWORD RemoveDoneDirectory();
     // During OnDirectoryDone: whether the finished folder's OnDirectoryError
     // fired (it could not be entered or listed, wholly or in part); false at

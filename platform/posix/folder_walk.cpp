@@ -379,8 +379,12 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
 //   a look that found it read-only         -> ERROR_ACCESS_DENIED
 //   the name gone                          -> ERROR_FILE_NOT_FOUND
 //   a folder under the name since          -> ERROR_ACCESS_DENIED
+//   an unlink the system refuses (a folder -> ERROR_ACCESS_DENIED
+//     this user may not change, or one
+//     made immutable)
 //   an empty look                          -> ERROR_INVALID_PARAMETER
 //   an empty held parent                   -> ERROR_INVALID_HANDLE
+// The unlink's answer is the outcome: nothing of it waits for a close.
 // Linux only: another file under the name since the look goes in its place
 // (FolderWalk.h says why no second status read tells it).
 DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) {
@@ -398,12 +402,66 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
     return 0;
 }
 
+namespace {
+
+// Whether the folder open as `folder` holds any entry: 0 and `holds` set,
+// or why it could not be read.
+DWORD HoldsAnything(int folder, bool& holds) {
+    holds = false;
+    // Room for some hundred entries; the first read gives "." and ".." and more.
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = getdents64(folder, buffer, sizeof buffer);
+        if (got < 0)
+            return posix::ErrorFromErrno(errno);
+        if (got == 0)
+            return 0;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const auto* dirent = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += dirent->d_reclen;
+            const char* name = dirent->d_name;
+            if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))) {
+                holds = true;
+                return 0;
+            }
+        }
+    }
+}
+
+// A folder that still holds something stays by the rules whatever keeps it
+// (ERROR_DIR_NOT_EMPTY), and that is told before any answer that its mode or
+// its flags give: a read-only folder stays by the rules too, and the system
+// refuses to remove an immutable one before it looks whether it is empty.
+// `ifEmpty` for the folder `name` of `parent` (of `expected`) when it holds
+// nothing, or when it cannot be read (its listing was refused already).
+DWORD UnlessItHoldsSomething(int parent, const char* name, const Identity& expected,
+                             DWORD ifEmpty) {
+    int listing = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (listing < 0)
+        return ifEmpty;
+    struct statx st;
+    bool holds = false;
+    const bool same = statx(listing, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) == 0 &&
+                      IdentityOf(st) == expected;
+    const bool read = same && HoldsAnything(listing, holds) == 0;
+    CloseDescriptor(listing);
+    if (!same)
+        return ERROR_PATH_NOT_FOUND;
+    return read && holds ? ERROR_DIR_NOT_EMPTY : ifEmpty;
+}
+
+} // namespace
+
 // RemoveFolder, as Windows answers it:
 //   the empty folder of `expected`          -> 0
-//   that folder, not empty                  -> ERROR_DIR_NOT_EMPTY
+//   that folder, not empty                  -> ERROR_DIR_NOT_EMPTY, whatever
+//                                              its mode or flags
 //   another entry under the name, a link    -> ERROR_PATH_NOT_FOUND
 //   a missing name                          -> ERROR_FILE_NOT_FOUND
-//   a read-only folder                      -> ERROR_ACCESS_DENIED
+//   an empty read-only folder               -> ERROR_FILE_READ_ONLY (kept)
+//   a removal the system refuses (a parent  -> its code: ERROR_ACCESS_DENIED
+//     this user may not change, an
+//     immutable parent or folder)
 //   a folder where something is mounted     -> ERROR_PATH_NOT_FOUND (its
 //                                              root is another folder)
 //   an empty held parent                    -> ERROR_INVALID_HANDLE
@@ -419,10 +477,15 @@ DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expe
         !(IdentityOf(st) == expected))
         return ERROR_PATH_NOT_FOUND;
     if ((st.stx_mode & S_IWUSR) == 0)
-        return ERROR_ACCESS_DENIED;
+        return UnlessItHoldsSomething(folder, entry.Text(), expected, ERROR_FILE_READ_ONLY);
     if (unlinkat(folder, entry.Text(), AT_REMOVEDIR) != 0) {
         const int error = errno;
-        return error == EEXIST ? ERROR_DIR_NOT_EMPTY : posix::ErrorFromErrno(error);
+        if (error == ENOTEMPTY || error == EEXIST)
+            return ERROR_DIR_NOT_EMPTY;
+        const DWORD refusal = posix::ErrorFromErrno(error);
+        return refusal == ERROR_ACCESS_DENIED
+                   ? UnlessItHoldsSomething(folder, entry.Text(), expected, refusal)
+                   : refusal;
     }
     return 0;
 }

@@ -112,6 +112,7 @@ const ErrorText ErrorTexts[] = {
     {ERROR_DIRECTORY, "The directory name is invalid"},
     {ERROR_CANT_ACCESS_FILE, "The file cannot be accessed by the system"},
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved by the system"},
+    {ERROR_FILE_READ_ONLY, "The specified file is read only"},
 };
 #endif
 

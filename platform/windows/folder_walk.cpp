@@ -98,7 +98,7 @@ class NoRedirection {
 // the name's own reparse point for one met on the way: with a single name
 // there is no other, and FILE_OPEN_REPARSE_POINT opens it as itself.
 NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG options,
-                      HANDLE& opened) {
+                      HANDLE& opened, ULONG sharing = ShareAll) {
     opened = INVALID_HANDLE_VALUE;
     if (!IsOneName(name))
         return nt::StatusObjectNameInvalid;
@@ -116,7 +116,7 @@ NTSTATUS OpenRelative(HANDLE parent, NameView name, ACCESS_MASK access, ULONG op
         InitializeObjectAttributes(&object, &objectName, attributes, parent, nullptr);
         IO_STATUS_BLOCK io{};
         HANDLE handle = nullptr;
-        status = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, 0, ShareAll,
+        status = NtCreateFile(&handle, access | SYNCHRONIZE, &object, &io, nullptr, 0, sharing,
                               FILE_OPEN, options | OpenOptions, nullptr, 0);
         if (NT_SUCCESS(status)) {
             opened = handle;
@@ -177,9 +177,8 @@ DWORD Identify(HANDLE handle, Identity& identity, DWORD& attributes) {
 }
 
 // A folder opened below the start is the one that was listed, and nothing
-// that leads elsewhere.
-DWORD CheckFolder(HANDLE handle, const Identity& expected, Identity& identity) {
-    DWORD attributes = 0;
+// that leads elsewhere. `attributes` are the folder's own.
+DWORD CheckFolder(HANDLE handle, const Identity& expected, Identity& identity, DWORD& attributes) {
     if (const DWORD error = Identify(handle, identity, attributes))
         return error;
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -190,14 +189,13 @@ DWORD CheckFolder(HANDLE handle, const Identity& expected, Identity& identity) {
 }
 
 // Marks the object open as `handle` for deletion. POSIX semantics, where the
-// system has them (Windows 10 1607 and later, NTFS), take the name away at
-// once rather than when the last handle closes; a system or file system
-// without them refuses the class or its flag, and gets the plain form. The
-// flag that would delete a read-only file is never given: such a file is
-// refused (ERROR_ACCESS_DENIED), as DeleteFile refuses it. `atClose` says
-// whether the plain form was taken.
-DWORD MarkForDeletion(HANDLE handle, bool& atClose) {
-    atClose = false;
+// system has them (Windows 10 1607 and later, NTFS), take the name away when
+// this handle closes, even while others hold the object open; a system or
+// file system without them refuses the class or its flag, and gets the plain
+// form, where the name goes when the last handle closes. The flag that would
+// delete a read-only file is never given: such a file is refused
+// (ERROR_ACCESS_DENIED), as DeleteFile refuses it.
+DWORD MarkForDeletion(HANDLE handle) {
     nt::DispositionInfoEx posixForm{};
     posixForm.Flags = nt::DispositionDelete | nt::DispositionPosixSemantics;
     if (SetFileInformationByHandle(handle, nt::FileDispositionInfoExClass, &posixForm,
@@ -209,39 +207,106 @@ DWORD MarkForDeletion(HANDLE handle, bool& atClose) {
     plainForm.DeleteFile = TRUE;
     if (!SetFileInformationByHandle(handle, FileDispositionInfo, &plainForm, sizeof plainForm))
         return GetLastError();
-    atClose = true;
     return 0;
 }
 
-// Whether `name` of `parent` is still the object of `fileId`, after a
-// deletion in the plain form, once every handle of ours to it is closed.
-// Nothing reports that deletion failing at the close: Wine, which deletes
-// by the path an object was opened by, silently deletes nothing where a
-// folder on that path has been renamed since. On Windows the object is gone
-// by then, or its deletion pending while others hold it open.
-bool StillThere(HANDLE parent, NameView name, ULONG options, uint64_t fileId) {
-    HANDLE handle;
-    if (!NT_SUCCESS(OpenRelative(parent, name, FILE_READ_ATTRIBUTES, options, handle)))
-        return false;
-    HandleGuard opened(handle);
-    uint64_t openedId = 0;
-    return FileIdOf(opened.handle, openedId) == 0 && openedId == fileId;
+bool DeletePending(HANDLE handle) {
+    FILE_STANDARD_INFO standard;
+    return GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+           standard.DeletePending;
 }
 
-// Deletes the object open as `opened` (MarkForDeletion). Where the plain
-// form was taken, the object goes when the last handle to it closes: ours
-// now (`opened` is closed here, and every other handle of ours to it must be
-// closed before) or, where others hold it open, theirs. One still under
-// `name` of `parent` then is not deleted (see StillThere).
-DWORD DeleteOpened(HandleGuard& opened, HANDLE parent, NameView name, ULONG options,
-                   uint64_t fileId) {
-    bool atClose = false;
-    if (const DWORD error = MarkForDeletion(opened.handle, atClose))
+bool IsNameNotFound(NTSTATUS status) {
+    return status == nt::StatusNoSuchFile || status == nt::StatusObjectNameNotFound ||
+           status == nt::StatusObjectPathNotFound;
+}
+
+// What is under `name` of `parent` once a deletion of the object of
+// `fileId` has been accepted and our last handle to it closed.
+enum class AfterTheClose {
+    Gone,         // the name holds nothing, or another object
+    Pending,      // the object, its deletion pending until others close it
+    HeldByOthers, // the object, held open by others with access to its data
+    Unchanged,    // the object, with no deletion pending and no other holder
+};
+
+// The system's own answers: the open of the name (STATUS_DELETE_PENDING on
+// Windows while others hold the object), the object's id, its delete-pending
+// state. A system that `tellsPending` (Windows: the marked handle reads
+// DeletePending) is taken at its word. One that does not (Wine keeps the
+// deletion with the object until its last handle closes and tells no one,
+// then silently keeps the object where the unlink is refused, in a folder
+// made immutable or that this user may not change, or where a folder on the
+// path it deletes by has been renamed since) is asked once more: whether
+// an open that shares nothing with readers and writers is refused for
+// others' handles, whose close the deletion then waits for.
+AfterTheClose LookAfterTheClose(HANDLE parent, NameView name, uint64_t fileId, bool tellsPending) {
+    HANDLE handle;
+    const NTSTATUS status = OpenRelative(parent, name, FILE_READ_ATTRIBUTES, 0, handle);
+    if (status == nt::StatusDeletePending)
+        return AfterTheClose::Pending;
+    // A name that cannot be opened any more holds nothing of ours.
+    if (!NT_SUCCESS(status))
+        return AfterTheClose::Gone;
+    {
+        HandleGuard opened(handle);
+        uint64_t openedId = 0;
+        if (FileIdOf(opened.handle, openedId) != 0 || openedId != fileId)
+            return AfterTheClose::Gone;
+        if (DeletePending(opened.handle))
+            return AfterTheClose::Pending;
+    }
+    if (tellsPending)
+        return AfterTheClose::Unchanged;
+    // DELETE is access that sharing is checked for; sharing deletion alone,
+    // the open stands in the way of no other deletion, and it lasts no
+    // longer than the check.
+    const NTSTATUS exclusive =
+        OpenRelative(parent, name, DELETE | FILE_READ_ATTRIBUTES, 0, handle, FILE_SHARE_DELETE);
+    if (exclusive == nt::StatusSharingViolation)
+        return AfterTheClose::HeldByOthers;
+    if (exclusive == nt::StatusDeletePending)
+        return AfterTheClose::Pending;
+    // Refused for another reason, the object seen a moment ago is there.
+    if (!NT_SUCCESS(exclusive))
+        return IsNameNotFound(exclusive) ? AfterTheClose::Gone : AfterTheClose::Unchanged;
+    HandleGuard opened(handle);
+    uint64_t openedId = 0;
+    if (FileIdOf(opened.handle, openedId) != 0 || openedId != fileId)
+        return AfterTheClose::Gone;
+    return AfterTheClose::Unchanged;
+}
+
+// How long, in all, an object unchanged after the close is looked at again,
+// on a system that tells no pending deletion, before its deletion counts as
+// refused: a handle that takes no part in sharing (another run's look at the
+// same file, opened for its attributes only) shows in no open, and keeps the
+// object, its deletion still to come, until it closes a moment later. The
+// looks double in spacing: 63 ms at most.
+constexpr DWORD LastLookAfterTheClose = 32; // ms
+
+// Deletes the object open as `opened` and tells what the system did: marks it
+// (MarkForDeletion), whose refusal is the outcome; else closes `opened`
+// (every other handle of ours to it must be closed before), and reads what
+// the close did (LookAfterTheClose). Deleted (0): the name gone, or the
+// deletion pending while others hold the object open. Refused
+// (ERROR_ACCESS_DENIED, for a refusal that the system gave no code for):
+// the same object under the name afterwards, no deletion pending and no one
+// else holding it.
+DWORD DeleteOpened(HandleGuard& opened, HANDLE parent, NameView name, uint64_t fileId) {
+    if (const DWORD error = MarkForDeletion(opened.handle))
         return error;
-    if (!atClose)
-        return 0;
+    // Windows shows the mark on the handle; Wine never does.
+    const bool tellsPending = DeletePending(opened.handle);
     CloseHandle(opened.Take());
-    return StillThere(parent, name, options, fileId) ? ERROR_PATH_NOT_FOUND : 0;
+    for (DWORD wait = 0;; wait = wait == 0 ? 1 : wait * 2) {
+        if (wait > 0)
+            Sleep(wait);
+        if (LookAfterTheClose(parent, name, fileId, tellsPending) != AfterTheClose::Unchanged)
+            return 0;
+        if (tellsPending || wait >= LastLookAfterTheClose)
+            return ERROR_ACCESS_DENIED;
+    }
 }
 
 std::wstring Wide(std::string_view text) {
@@ -484,7 +549,8 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
         return Win32Error(status);
     HandleGuard opened(handle);
     Identity identity;
-    if (const DWORD error = CheckFolder(opened.handle, expected, identity))
+    DWORD attributes = 0;
+    if (const DWORD error = CheckFolder(opened.handle, expected, identity, attributes))
         return error;
     Access::Handle(child) = opened.Take();
     Access::Id(child) = identity;
@@ -549,8 +615,7 @@ NTSTATUS OpenForDeletion(HANDLE looked, HANDLE& opened) {
 // object itself, whatever its names). A lost folder on the path reads as
 // STATUS_OBJECT_TYPE_MISMATCH there.
 bool IsLostPath(NTSTATUS status) {
-    return status == nt::StatusObjectTypeMismatch || status == nt::StatusNoSuchFile ||
-           status == nt::StatusObjectNameNotFound || status == nt::StatusObjectPathNotFound;
+    return status == nt::StatusObjectTypeMismatch || IsNameNotFound(status);
 }
 
 } // namespace
@@ -564,7 +629,9 @@ bool IsLostPath(NTSTATUS status) {
 // Under Wine, where that open goes by a path, the file may be another one
 // by then, or none: the file id is checked, and where the path is lost the
 // name is opened in the held parent instead. Checked on the handle that is
-// then marked, the id leaves no moment for a swap in either case.
+// then marked, the id leaves no moment for a swap in either case. From the
+// mark on, the outcome is what the system did (DeleteOpened): the file
+// counts as deleted only when it went, or its deletion is pending.
 DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) {
     HandleGuard looked(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
     const uint64_t fileId = Access::FileId(look);
@@ -594,25 +661,90 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
         return ERROR_FILE_NOT_FOUND;
     // The look's handle has served: the deletion's stands for the file now.
     CloseHandle(looked.Take());
-    return DeleteOpened(deleting, Access::Handle(parent), name, FILE_NON_DIRECTORY_FILE, fileId);
+    return DeleteOpened(deleting, Access::Handle(parent), name, fileId);
 }
 
-// Whatever else is under the name now, a file or a link included, is not
-// the folder that was listed there (ERROR_PATH_NOT_FOUND).
-DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected) {
+namespace {
+
+// Whether the folder open as `folder` (for listing) holds any entry: 0 and
+// `holds` set, or why it could not be read.
+DWORD HoldsAnything(HANDLE folder, bool& holds) {
+    holds = false;
+    // Room for a few entries: the first read gives "." and ".." and more.
+    constexpr ULONG BufferSize = 4096;
+    std::unique_ptr<LONGLONG[]> buffer(new LONGLONG[BufferSize / sizeof(LONGLONG)]);
+    FILE_INFO_BY_HANDLE_CLASS infoClass = FileIdBothDirectoryRestartInfo;
+    for (;;) {
+        if (!GetFileInformationByHandleEx(folder, infoClass, buffer.get(), BufferSize)) {
+            const DWORD error = GetLastError();
+            return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND ? 0 : error;
+        }
+        infoClass = FileIdBothDirectoryInfo;
+        const auto* record = reinterpret_cast<const unsigned char*>(buffer.get());
+        for (;;) {
+            const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
+            const NameView name(info.FileName, info.FileNameLength / sizeof(wchar_t));
+            if (name != L"." && name != L"..") {
+                holds = true;
+                return 0;
+            }
+            if (info.NextEntryOffset == 0)
+                break;
+            record += info.NextEntryOffset;
+        }
+    }
+}
+
+// A folder that still holds something stays by the rules whatever keeps it
+// (ERROR_DIR_NOT_EMPTY), and that is told before any answer that its mode
+// or its rights give: a read-only folder stays by the rules too, and the
+// system refuses the removal of one, or of one that this user may not
+// delete, before it looks whether it is empty. `ifEmpty` for the folder
+// `name` of `parent` (of `fileId`) when it holds nothing, or when it cannot
+// be read (its listing was refused already).
+DWORD UnlessItHoldsSomething(HANDLE parent, NameView name, uint64_t fileId, DWORD ifEmpty) {
     HANDLE handle;
-    const NTSTATUS status = OpenRelative(
-        Access::Handle(parent), name, DELETE | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle);
+    const NTSTATUS status = OpenRelative(parent, name, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                         FILE_DIRECTORY_FILE, handle);
+    if (!NT_SUCCESS(status))
+        return ifEmpty;
+    HandleGuard listing(handle);
+    uint64_t openedId = 0;
+    if (FileIdOf(listing.handle, openedId) != 0 || openedId != fileId)
+        return ERROR_PATH_NOT_FOUND;
+    bool holds = false;
+    return HoldsAnything(listing.handle, holds) == 0 && holds ? ERROR_DIR_NOT_EMPTY : ifEmpty;
+}
+
+} // namespace
+
+// Whatever else is under the name now, a file or a link included, is not
+// the folder that was listed there (ERROR_PATH_NOT_FOUND). The system's
+// refusal of one that is not empty (ERROR_DIR_NOT_EMPTY) comes with the mark.
+DWORD RemoveFolder(const HeldFolder& parent, NameView name, const Identity& expected) {
+    const HANDLE held = Access::Handle(parent);
+    HANDLE handle;
+    const NTSTATUS status =
+        OpenRelative(held, name, DELETE | FILE_READ_ATTRIBUTES, FILE_DIRECTORY_FILE, handle);
     if (!NT_SUCCESS(status)) {
         const DWORD error = Win32Error(status);
+        if (error == ERROR_ACCESS_DENIED)
+            return UnlessItHoldsSomething(held, name, expected.fileLow, error);
         return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
     }
     HandleGuard opened(handle);
     Identity identity;
-    if (const DWORD error = CheckFolder(opened.handle, expected, identity))
+    DWORD attributes = 0;
+    if (const DWORD error = CheckFolder(opened.handle, expected, identity, attributes))
         return error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
-    return DeleteOpened(opened, Access::Handle(parent), name, FILE_DIRECTORY_FILE,
-                        expected.fileLow);
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        CloseHandle(opened.Take());
+        return UnlessItHoldsSomething(held, name, expected.fileLow, ERROR_FILE_READ_ONLY);
+    }
+    const DWORD result = DeleteOpened(opened, held, name, expected.fileLow);
+    return result == ERROR_ACCESS_DENIED
+               ? UnlessItHoldsSomething(held, name, expected.fileLow, result)
+               : result;
 }
 
 std::string ShownName(NameView name) {

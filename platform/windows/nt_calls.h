@@ -26,6 +26,7 @@ constexpr NTSTATUS StatusAccessDenied = static_cast<NTSTATUS>(0xC0000022L);
 constexpr NTSTATUS StatusInvalidHandle = static_cast<NTSTATUS>(0xC0000008L);
 constexpr NTSTATUS StatusObjectNameInvalid = static_cast<NTSTATUS>(0xC0000033L);
 constexpr NTSTATUS StatusDeletePending = static_cast<NTSTATUS>(0xC0000056L);
+constexpr NTSTATUS StatusSharingViolation = static_cast<NTSTATUS>(0xC0000043L);
 constexpr NTSTATUS StatusReparsePointEncountered = static_cast<NTSTATUS>(0xC000050BL);
 constexpr NTSTATUS StatusObjectTypeMismatch = static_cast<NTSTATUS>(0xC0000024L);
 constexpr NTSTATUS StatusNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);

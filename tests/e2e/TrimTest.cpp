@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::FileTicks;
 using testsupport::NowTicks;
@@ -109,6 +111,62 @@ TEST_F(Trim, EmptyLeavesFoldersThatKeepAnything) {
         tree.List(),
         (Lines{"start/", "start/.secret/", "start/hidden/", "start/hidden/.old.log", "start/link",
                "start/other/", "start/other/readme.txt", "start/young/", "start/young/new.log"}));
+}
+
+// Read-only folders (without u+w), the start folder among them: one that
+// still holds something stays as any such folder does, and an empty one
+// stays by the rules; neither is an error. As root, for whom the mode
+// refuses nothing, and as nobody.
+TEST_F(Trim, EmptyKeepsReadOnlyFoldersWithoutAnError) {
+    for (const bool asNobody : {false, true}) {
+        SCOPED_TRACE(asNobody ? "as nobody" : "as root");
+        TempTree run;
+        run.File("start/archive/young.log", NowTicks());
+        run.File("start/archive/old.log", Old);
+        run.Dir("start/sealed");
+        run.File("start/young.log", NowTicks());
+        for (const char* folder : {"", "start", "start/archive", "start/sealed"})
+            chmod(run.Path(folder).c_str(), 0777);
+        for (const char* folder : {"start/archive", "start/sealed", "start"})
+            chmod(run.Path(folder).c_str(), 0555);
+        // As nobody the old file in the read-only folder cannot go: that
+        // refusal is an error, and the folders' modes add none.
+        const auto result = Snipwood({"7", run.Path("start"), "*.log", "-EMPTY", "-MIN"},
+                                     {asNobody}, asNobody ? 1 : 0);
+        for (const char* folder : {"start", "start/archive", "start/sealed"})
+            chmod(run.Path(folder).c_str(), 0755);
+        if (asNobody) {
+            EXPECT_EQ(result.err, "snipwood: cannot delete " + run.Path("start/archive/old.log") +
+                                      ": Access is denied\n");
+            EXPECT_EQ(run.List(),
+                      (Lines{"start/", "start/archive/", "start/archive/old.log",
+                             "start/archive/young.log", "start/sealed/", "start/young.log"}));
+        } else {
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(run.List(), (Lines{"start/", "start/archive/", "start/archive/young.log",
+                                         "start/sealed/", "start/young.log"}));
+        }
+    }
+}
+
+// A folder made immutable (chattr +i, as root): the deletion of an old file
+// in it and the removal of an empty folder in it are refused, each an error
+// line; the immutable folder itself still holds them, and its removal,
+// which the system refuses before it looks whether it is empty, is none.
+TEST_F(Trim, AnImmutableFolderRefusesWhatGoesFromItAndIsKeptWithoutAnError) {
+    tree.File("start/sealed/old.log", Old);
+    tree.Dir("start/sealed/empty");
+    tree.File("start/open/old.log", Old);
+    const std::string sealed = tree.Path("start/sealed");
+    if (geteuid() != 0 || std::system(("chattr +i '" + sealed + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no folder can be made immutable here (root and chattr +i)";
+    const auto result = Snipwood({"7", tree.Path("start"), "*.log", "-EMPTY", "-MIN"}, {}, 1);
+    std::system(("chattr -i '" + sealed + "'").c_str());
+    EXPECT_EQ(result.err, "snipwood: cannot delete " + tree.Path("start/sealed/old.log") +
+                              ": Access is denied\nsnipwood: cannot remove folder " +
+                              tree.Folder("start/sealed/empty") + ": Access is denied\n");
+    EXPECT_EQ(tree.List(),
+              (Lines{"start/", "start/sealed/", "start/sealed/empty/", "start/sealed/old.log"}));
 }
 
 TEST_F(Trim, WithoutEmptyNoFolderIsTouched) {

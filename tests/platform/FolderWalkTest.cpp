@@ -238,10 +238,11 @@ TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(sub, N("inner.log"), look), 0u);
     if (UnderWine()) {
-        // Wine's deletion goes by the lost path and deletes nothing; the
-        // walk says so rather than take the file for deleted.
+        // Wine's deletion goes by the lost path and deletes nothing, and
+        // says nothing of it: the same file still there, with no deletion
+        // pending, is a refusal, not a file deleted or gone.
         EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look),
-                  static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+                  static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_EQ(tree.List(), (Names{"moved/", "moved/inner.log", "sub/", "sub/impostor.log"}));
         return;
     }
@@ -430,6 +431,30 @@ TEST(FolderWalk, RemovesAnEmptiedFolderOfTheListedIdentityOnly) {
     EXPECT_EQ(walk::RemoveFolder(start, N("empty"), empty), 0u);
     EXPECT_EQ(tree.List(),
               (Names{"file.log", "full/", "full/inner.log", "full/moved/", "swapped/"}));
+}
+
+// A read-only folder stays: one that holds something is told as not empty,
+// whatever its mode, and an empty one as kept for its mode; neither is
+// touched. (Wine takes no read-only attribute for a folder: see
+// FolderWalkWindowsTest.cpp for a read-only folder there.)
+TEST(FolderWalk, AReadOnlyFolderIsToldNotEmptyBeforeItsModeIsRead) {
+    TempTree tree;
+    tree.File("archive/young.log");
+    tree.Dir("sealed");
+    tree.SetReadOnly("archive");
+    tree.SetReadOnly("sealed");
+    const walk::HeldFolder start = Start(tree.Path());
+    const Listing listing = List(start);
+    if (!(listing.Entry("sealed")->attributes & FILE_ATTRIBUTE_READONLY) &&
+        (listing.Entry("sealed")->attributes & FILE_ATTRIBUTE_DIRECTORY) && UnderWine())
+        GTEST_SKIP() << "Wine keeps no read-only attribute on a folder";
+    EXPECT_EQ(walk::RemoveFolder(start, N("archive"), listing.Entry("archive")->identity),
+              static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_EQ(walk::RemoveFolder(start, N("sealed"), listing.Entry("sealed")->identity),
+              static_cast<DWORD>(ERROR_FILE_READ_ONLY));
+    tree.SetReadOnly("archive", false);
+    tree.SetReadOnly("sealed", false);
+    EXPECT_EQ(tree.List(), (Names{"archive/", "archive/young.log", "sealed/"}));
 }
 
 TEST(FolderWalk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -206,6 +207,102 @@ TEST(FolderWalkWindows, ALookStandsInNoOnesWayAndTheDeletionWaitsItsTurn) {
               static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     CloseHandle(writer);
     EXPECT_TRUE(tree.Exists("busy.log"));
+}
+
+// A program that holds a file open and shares it for deletion does not stop
+// it: the deletion is accepted, and done (the name goes at once where the
+// system has POSIX semantics, else with the holder's last handle).
+TEST(FolderWalkWindows, AFileHeldOpenWithDeleteSharingIsDeletedAndGoesWithItsHolder) {
+    TempTree tree;
+    tree.File("held.log", "in use");
+    const std::wstring path = (FsOf(tree.Path()) / L"held.log").native();
+    const HANDLE holder = CreateFileW(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    walk::HeldFolder start;
+    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, L"held.log", look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, L"held.log", look), 0u);
+    CloseHandle(holder);
+    EXPECT_FALSE(tree.Exists("held.log"));
+}
+
+// The Unix path of a folder of a test's tree, quoted for the shell; "" off
+// Wine.
+std::string QuotedUnixPath(const std::string& path) {
+    const std::string unixPath = testsupport::UnixNameOf(path);
+    return unixPath.empty() ? "" : "'" + unixPath + "'";
+}
+
+// A folder made immutable on the Unix side: Wine takes the deletion of a file
+// in it, and of an empty folder in it, and refuses the unlink only when the
+// handle closes, saying nothing. What is still there afterwards, the same
+// object, with no deletion pending and no one else holding it, was refused.
+TEST(FolderWalkWindows, UnderWineADeletionRefusedWhenItsHandleClosesIsRefused) {
+    TempTree tree;
+    tree.File("sealed/old.log", "kept");
+    tree.Dir("sealed/empty");
+    const std::string sealedFolder = QuotedUnixPath(tree.Path("sealed"));
+    if (sealedFolder.empty())
+        GTEST_SKIP() << "no Unix side (Windows)";
+    testsupport::UnixChange sealed("chattr +i " + sealedFolder, "chattr -i " + sealedFolder);
+    if (!sealed.Made())
+        GTEST_SKIP() << "the file system here makes no folder immutable (chattr +i)";
+    walk::HeldFolder start;
+    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
+    const Listed* listed = Find(ListOf(start), L"sealed");
+    ASSERT_NE(listed, nullptr);
+    walk::HeldFolder folder;
+    ASSERT_EQ(walk::EnterFolder(start, L"sealed", listed->identity, folder), 0u);
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(folder, L"old.log", look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(folder, L"old.log", look),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    const Listed* empty = Find(ListOf(folder), L"empty");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(walk::RemoveFolder(folder, L"empty", empty->identity),
+              static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(tree.Exists("sealed/old.log"));
+    EXPECT_TRUE(tree.Exists("sealed/empty"));
+}
+
+// A read-only folder (under Wine a folder without write permission, which
+// it shows as read-only): one that holds something is told as not empty
+// before its mode counts, and an empty one stays, kept for its mode.
+TEST(FolderWalkWindows, AReadOnlyFolderIsToldNotEmptyBeforeItsModeCounts) {
+    TempTree tree;
+    tree.File("archive/young.log");
+    tree.Dir("sealed");
+    std::vector<std::unique_ptr<testsupport::UnixChange>> changes;
+    for (const char* folder : {"archive", "sealed"}) {
+        if (UnderWine()) {
+            const std::string unixFolder = QuotedUnixPath(tree.Path(folder));
+            changes.push_back(std::make_unique<testsupport::UnixChange>("chmod 555 " + unixFolder,
+                                                                        "chmod 755 " + unixFolder));
+            ASSERT_TRUE(changes.back()->Made());
+        } else {
+            tree.SetReadOnly(folder);
+        }
+    }
+    walk::HeldFolder start;
+    ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
+    const std::vector<Listed> entries = ListOf(start);
+    const Listed* archive = Find(entries, L"archive");
+    const Listed* sealed = Find(entries, L"sealed");
+    ASSERT_TRUE(archive && sealed);
+    ASSERT_NE(sealed->attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(walk::RemoveFolder(start, L"archive", archive->identity),
+              static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+    EXPECT_EQ(walk::RemoveFolder(start, L"sealed", sealed->identity),
+              static_cast<DWORD>(ERROR_FILE_READ_ONLY));
+    EXPECT_TRUE(tree.Exists("archive/young.log"));
+    EXPECT_TRUE(tree.Exists("sealed"));
+    if (!UnderWine()) {
+        tree.SetReadOnly("archive", false);
+        tree.SetReadOnly("sealed", false);
+    }
 }
 
 // The start folder as the user writes it: relative, with final delimiters,

@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 namespace testsupport {
 
 bool UnderWine() {
@@ -45,6 +48,41 @@ bool StartUnixProgram(std::wstring command) {
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     return true;
+}
+
+bool RunUnixShell(const std::string& script) {
+    wchar_t folder[MAX_PATH];
+    if (!UnderWine() || GetTempPathW(MAX_PATH, folder) == 0)
+        return false;
+    static int made = 0;
+    const std::wstring marker = std::wstring(folder) + L"snipwood-unix-" +
+                                std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(++made) + L".done";
+    int length = WideCharToMultiByte(CP_UTF8, 0, marker.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string markerText(static_cast<size_t>(length > 0 ? length - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, marker.c_str(), -1, markerText.data(), length, nullptr,
+                        nullptr);
+    const std::string unixMarker = UnixNameOf(markerText);
+    if (unixMarker.empty())
+        return false;
+    if (!StartUnixProgram(L"/bin/sh -c \"" + Wide(script) + L" && touch '" + Wide(unixMarker) +
+                          L"'\""))
+        return false;
+    for (int tries = 0; tries < 1000; ++tries) {
+        if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            DeleteFileW(marker.c_str());
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
+UnixChange::UnixChange(const std::string& make, std::string undo)
+    : FUndo(std::move(undo)), FMade(RunUnixShell(make)) {}
+
+UnixChange::~UnixChange() {
+    RunUnixShell(FUndo);
 }
 
 } // namespace testsupport

@@ -26,6 +26,30 @@ std::string UnixNameOf(const std::string& path);
 // its end, so none is kept: the caller looks for what the program makes.
 bool StartUnixProgram(std::wstring command);
 
+// Runs the shell command `script` (UTF-8, no double quote in it) on the Unix
+// side with /bin/sh, and waits, up to ten seconds, until it has succeeded:
+// after it the shell makes a marker file, which is looked for and removed.
+// False off Wine, or when the script could not be started, failed, or did
+// not end in time.
+bool RunUnixShell(const std::string& script);
+
+// The change of a Unix folder that the tree of a test needs for a while:
+// `make` is run at once (RunUnixShell; Made() tells whether it worked) and
+// `undo` when this ends, so that the tree can be removed whatever the test
+// met. For `chattr +i` and `chmod 555` on a folder of a test's tree.
+class UnixChange {
+  public:
+    UnixChange(const std::string& make, std::string undo);
+    ~UnixChange();
+    UnixChange(const UnixChange&) = delete;
+    UnixChange& operator=(const UnixChange&) = delete;
+    bool Made() const { return FMade; }
+
+  private:
+    std::string FUndo;
+    bool FMade;
+};
+
 } // namespace testsupport
 
 #endif

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -681,6 +682,146 @@ TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {
     EXPECT_EQ(ofOne, Files);
     EXPECT_EQ(ofOther, Files);
     EXPECT_EQ(lastLines, 2);
+}
+
+// The Unix path of a folder of a test's tree, quoted for the shell.
+std::string QuotedUnixPath(const std::string& path) {
+    return "'" + testsupport::UnixNameOf(path) + "'";
+}
+
+// The paths that the "deleted" lines of a log name.
+std::vector<std::string> DeletedIn(const std::string& log) {
+    std::vector<std::string> deleted;
+    for (const std::string& line : LogLines(log)) {
+        const std::string text = AfterTime(line);
+        if (text.rfind("deleted ", 0) == 0)
+            deleted.push_back(text.substr(8));
+    }
+    return deleted;
+}
+
+// A folder made immutable on the Unix side: Wine takes each deletion and
+// removal in it and refuses the unlink only when the handle closes, saying
+// nothing. What stays is refused, and each refusal is an error line.
+TEST_F(EndToEndTest, ADeletionOrRemovalRefusedWhenItsHandleClosesIsAnError) {
+    if (!testsupport::UnderWine())
+        GTEST_SKIP() << "no Unix side (Windows)";
+    tree.File("sealed/old.log", DaysAgo(30));
+    tree.Dir("sealed/empty");
+    tree.File("open/old.log", DaysAgo(30));
+    const std::string sealedFolder = QuotedUnixPath(tree.Path("sealed"));
+    testsupport::UnixChange sealed("chattr +i " + sealedFolder, "chattr -i " + sealedFolder);
+    if (!sealed.Made())
+        GTEST_SKIP() << "the file system here makes no folder immutable (chattr +i)";
+    TempTree logs;
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    RunToEnd("--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -EMPTY -MIN", errors,
+             1);
+    const std::string written = FileContents(errors);
+    const std::string deletion = "snipwood: cannot delete " + tree.Path("sealed/old.log") + ": ";
+    const std::string removal =
+        "snipwood: cannot remove folder " + tree.Folder("sealed/empty") + ": ";
+    EXPECT_EQ(written.rfind(deletion, 0), 0u) << written;
+    EXPECT_NE(written.find("\r\n" + removal), std::string::npos) << written;
+    EXPECT_EQ(DeletedIn(log), Names{tree.Path("open/old.log")});
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(IsLastLine(AfterTime(lines.back()), "1 files deleted", 1)) << lines.back();
+    EXPECT_EQ(Left(), (Names{"sealed/", "sealed/empty/", "sealed/old.log"}));
+}
+
+// A file that another program holds open, sharing it for deletion: the
+// system takes the deletion, so it is done and on record; the file goes
+// with the holder's last handle.
+TEST_F(EndToEndTest, AFileHeldOpenWithDeleteSharingIsDeletedAndRecorded) {
+    tree.File("held.log", DaysAgo(30));
+    tree.File("plain.log", DaysAgo(30));
+    HANDLE held = CreateFileA(tree.Path("held.log").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    TempTree logs;
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    RunToEnd("--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -MIN", errors);
+    CloseHandle(held);
+    EXPECT_EQ(FileContents(errors), "");
+    EXPECT_EQ(DeletedIn(log), (Names{tree.Path("held.log"), tree.Path("plain.log")}));
+    EXPECT_EQ(Left(), Names{});
+}
+
+// Two runs at once over the same old files: each file goes once, and every
+// file that went is named in one log at least; no log names one that stayed.
+TEST_F(EndToEndTest, TwoRunsOverTheSameTreeRecordEveryDeletion) {
+    constexpr int Files = 3000;
+    std::vector<std::string> paths;
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "f-" + std::to_string(10000 + i) + ".log";
+        tree.File(name, DaysAgo(30));
+        paths.push_back(tree.Path(name));
+    }
+    TempTree logs;
+    const std::string firstLog = logs.Path("first.log");
+    const std::string secondLog = logs.Path("second.log");
+    {
+        SnipwoodProcess one("--log " + Quoted(firstLog) + " 7 " + Quoted(tree.Path()) +
+                            " *.log -MIN");
+        SnipwoodProcess other("--log " + Quoted(secondLog) + " 7 " + Quoted(tree.Path()) +
+                              " *.log -MIN");
+        DWORD code = 12345;
+        ASSERT_TRUE(one.WaitForExit(240000, code));
+        EXPECT_EQ(code, 0u);
+        ASSERT_TRUE(other.WaitForExit(240000, code));
+        EXPECT_EQ(code, 0u);
+    }
+    std::vector<std::string> named = DeletedIn(firstLog);
+    const std::vector<std::string> second = DeletedIn(secondLog);
+    named.insert(named.end(), second.begin(), second.end());
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    int unrecorded = 0, namedButThere = 0;
+    for (const std::string& path : paths) {
+        const bool there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool isNamed = std::binary_search(named.begin(), named.end(), path);
+        if (!there && !isNamed && ++unrecorded <= 3)
+            ADD_FAILURE() << "deleted but named in neither log: " << path;
+        if (there && isNamed && ++namedButThere <= 3)
+            ADD_FAILURE() << "named as deleted but still there: " << path;
+    }
+    EXPECT_EQ(unrecorded, 0);
+    EXPECT_EQ(namedButThere, 0);
+    EXPECT_EQ(Left(), Names{});
+    EXPECT_EQ(named.size(), static_cast<std::size_t>(Files));
+}
+
+// -EMPTY over read-only folders (under Wine: folders without write
+// permission, which it shows as read-only): one that still holds a young
+// file stays, and so does an empty one, by the rules; neither is an error.
+TEST_F(EndToEndTest, EmptySwitchKeepsReadOnlyFoldersWithoutAnError) {
+    tree.File("archive/young.log", DaysAgo(0));
+    tree.File("archive/old.log", DaysAgo(30));
+    tree.Dir("sealed");
+    tree.File("gone/old.log", DaysAgo(30));
+    std::vector<std::unique_ptr<testsupport::UnixChange>> changes;
+    for (const char* folder : {"archive", "sealed"}) {
+        if (testsupport::UnderWine()) {
+            const std::string unixFolder = QuotedUnixPath(tree.Path(folder));
+            changes.push_back(std::make_unique<testsupport::UnixChange>("chmod 555 " + unixFolder,
+                                                                        "chmod 755 " + unixFolder));
+            ASSERT_TRUE(changes.back()->Made());
+        } else {
+            SetAttributes(folder, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY);
+        }
+    }
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
+    RunToEnd("7 " + Quoted(tree.Path()) + " *.log -EMPTY -MIN", errors);
+    EXPECT_EQ(FileContents(errors), "");
+    EXPECT_EQ(Left(), (Names{"archive/", "archive/young.log", "sealed/"}));
+    if (!testsupport::UnderWine())
+        for (const char* folder : {"archive", "sealed"})
+            tree.SetReadOnly(folder, false);
 }
 
 // Exclusions on Windows: a file pattern, a folder pattern with -EMPTY, a
