@@ -61,6 +61,8 @@ class TFormMain : public vcl::TForm {
     // Answers help, version and a refused option; true when the arguments
     // after the options are to be read.
     bool AnswerOptions(const TLeadingOptions& options);
+    // A line that runs nothing, named on standard error and in the log.
+    void RefuseLine(const std::string& line);
     void ShowUsage();
     // Opens the log and writes its first line; false, with the reason named
     // on standard error, when it cannot be opened.
