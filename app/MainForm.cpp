@@ -159,14 +159,15 @@ void TFormMain::FormCreate(vcl::TObject*) {
             LogLine(note);
         EndLog();
         // Nobody is there to close a window that can only wait: the reason
-        // is said, and the program ends.
+        // is said, and the window closes itself as its user would, before
+        // the message loop waits for anything (also when the system was
+        // asked to start it minimized and it is never shown).
         if (vcl::Application->ShowMainForm() &&
             !LeftForItsUser(arguments, WindowStationVisible())) {
             if (!FNothingRunNamed)
                 vcl::Application->ErrorLine(note);
             FNothingRunNamed = true;
-            vcl::Application->SetShowMainForm(false);
-            vcl::Application->Terminate();
+            Close();
         }
     }
     if (!FRunMinimized)
