@@ -161,12 +161,15 @@ void TFormMain::FormCreate(vcl::TObject*) {
         // Nobody is there to close a window that can only wait: the reason
         // is said, and the window closes itself as its user would, before
         // the message loop waits for anything (also when the system was
-        // asked to start it minimized and it is never shown).
+        // asked to start it minimized and it is never shown). It goes
+        // minimized, also from a line refused before its -MIN was read, so
+        // that it never shows in the middle of a screen on its way out.
         if (vcl::Application->ShowMainForm() &&
             !LeftForItsUser(arguments, WindowStationVisible())) {
             if (!FNothingRunNamed)
                 vcl::Application->ErrorLine(note);
             FNothingRunNamed = true;
+            FRunMinimized = true;
             Close();
         }
     }

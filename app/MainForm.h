@@ -97,6 +97,8 @@ class TFormMain : public vcl::TForm {
     bool FRemoveEmpty = false;
     std::string FFolder;
     vcl::TStringList* FFileList = nullptr;
+    // "-MIN" was given; also for a window that closes at once because nobody
+    // could close it, so that it goes minimized.
     bool FRunMinimized = false;
     TDateStamp FCutOff = 0.0;
     uint32_t FLastKeepAlive = 0;

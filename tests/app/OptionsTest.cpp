@@ -568,6 +568,10 @@ TEST_F(Options, AClosedGateWithAFinalMinEndsAtOnce) {
         // Shown, or never shown when started minimized: the message loop
         // ends at its first look.
         EXPECT_TRUE(vcl::Application->ShowMainForm());
+        // Minimized on its way out, never in the middle of a screen.
+        EXPECT_EQ(TFormMainInspector::RunMinimized(*form), !c.waits);
+        EXPECT_EQ(form->Position(),
+                  c.waits ? vcl::TPosition::poScreenCenter : vcl::TPosition::poDefault);
         MSG msg{};
         const bool quit = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QUIT;
         EXPECT_EQ(quit, !c.waits);
