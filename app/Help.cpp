@@ -28,8 +28,7 @@ const char* const HelpLines[] = {
     "   30M or 30m: 30 minutes; the cut-off is now less 30 minutes (above 0 only)",
     "The switches, recognised only at the end of the line, -MIN last:",
     "   -EMPTY: also remove every folder left empty, the folder included",
-    "   -MIN: run minimized, and close at once after the run; a line that cannot",
-    "      run closes at once too",
+    "   -MIN: run minimized; close at once after the run, or when it cannot run",
     "The options, only in front of the age (one after the age refuses the line):",
     "   --dry-run: a preview; list what would be deleted and delete nothing",
     "   --log FILE: append the run to FILE, one line per deletion, error and",
@@ -63,8 +62,7 @@ const char* const HelpLines[] = {
     "Exit code: 0 the run did what its rules asked (also with nothing to delete);",
     "1 it ran, but a folder could not be read or a deletion or removal was",
     "refused; 2 nothing was run (no usable age, folder or wildcard, an unknown",
-    "option or one after the age, a missing start folder, a log that cannot be",
-    "written).",
+    "option or one after the age, a missing start folder, an unwritable log).",
 #ifndef _WIN32
     "See snipwood(1).",
 #endif
