@@ -28,12 +28,12 @@ const char* const HelpLines[] = {
     "   30M or 30m: 30 minutes; the cut-off is now less 30 minutes (above 0 only)",
     "The switches, recognised only at the end of the line, -MIN last:",
     "   -EMPTY: also remove every folder left empty, the folder included",
-    "   -MIN: run minimized, and close at once after the run",
-    "The options, only in front of the age:",
+    "   -MIN: run minimized; close at once after the run, or when it cannot run",
+    "The options, only in front of the age (one after the age refuses the line):",
     "   --dry-run: a preview; list what would be deleted and delete nothing",
     "   --log FILE: append the run to FILE, one line per deletion, error and",
     "      folder removed, each with its UTC time; FILE cannot be written: nothing",
-    "      runs",
+    "      runs; a line refused is recorded there too",
     "   --exclude PATTERN: keep every file and folder whose name matches PATTERN",
     "      (a wildcard, without a folder delimiter); an excluded folder is not",
     "      entered; may be given again",
@@ -65,9 +65,9 @@ const char* const HelpLines[] = {
     "1 it ran, but a folder could not be read or a deletion or removal was",
     "refused; 2 nothing was run (no usable age, folder or wildcard, an unknown",
 #ifdef _WIN32
-    "option, a missing start folder, a log that cannot be written).",
+    "option or one after the age, a missing start folder, an unwritable log).",
 #else
-    "option, a missing start folder, a log that cannot be written). See snipwood(1).",
+    "option or one after the age, no start folder, an unwritable log). See snipwood(1).",
 #endif
     "",
     "Examples:",

@@ -36,49 +36,78 @@ bool IsLeadingOption(const std::string& argument) {
 
 TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
     TLeadingOptions options;
+    // The first refusal is the one named; past it the options are only
+    // looked through for the log, so that the refusal is on record there.
     auto refuse = [&options](const std::string& refusal) {
+        if (options.request == TOptionRequest::Refused)
+            return;
         options.request = TOptionRequest::Refused;
         options.refusal = refusal;
-        return options;
     };
     std::size_t index = 0;
     while (index < arguments.size() && IsLeadingOption(arguments[index])) {
+        const bool reading = options.request == TOptionRequest::Run;
         const std::string& argument = arguments[index++];
-        options.count = index;
+        if (reading)
+            options.count = index;
         const OptionName* known = Known(argument);
-        if (known == nullptr)
-            return refuse("unknown option " + argument);
+        if (known == nullptr) {
+            refuse("unknown option " + argument);
+            continue;
+        }
         switch (known->kind) {
         case TOptionKind::Help:
-            options.request = TOptionRequest::Help;
-            return options;
         case TOptionKind::Version:
-            options.request = TOptionRequest::Version;
+            if (!reading)
+                break;
+            options.request =
+                known->kind == TOptionKind::Help ? TOptionRequest::Help : TOptionRequest::Version;
             return options;
         case TOptionKind::DryRun:
-            options.dryRun = true;
+            options.dryRun = options.dryRun || reading;
             break;
         case TOptionKind::Log:
         case TOptionKind::Exclude: {
-            if (index >= arguments.size() || arguments[index].empty())
-                return refuse(argument + (known->kind == TOptionKind::Log ? " needs a file name"
-                                                                          : " needs a pattern"));
+            const bool log = known->kind == TOptionKind::Log;
+            if (index >= arguments.size() || arguments[index].empty()) {
+                refuse(argument + (log ? " needs a file name" : " needs a pattern"));
+                break;
+            }
+            // A log named like an option is an option whose value was left
+            // out: taken as the log's name, it would run what was meant as
+            // a preview for real.
+            if (log && IsLeadingOption(arguments[index])) {
+                refuse("--log needs a file name, not the option " + arguments[index]);
+                break;
+            }
             const std::string& value = arguments[index++];
-            options.count = index;
-            if (known->kind == TOptionKind::Log) {
+            if (reading)
+                options.count = index;
+            if (log) {
                 if (!options.logFile.empty())
-                    return refuse("--log given twice");
-                options.logFile = value;
-            } else {
-                if (!IsFolderLocalMask(value))
-                    return refuse("--exclude " + value +
-                                  ": a pattern matches names within a folder and holds no "
-                                  "folder delimiter");
-                options.exclusions.push_back(value);
+                    refuse("--log given twice");
+                else
+                    options.logFile = value;
+            } else if (reading) {
+                if (IsFolderLocalMask(value))
+                    options.exclusions.push_back(value);
+                else
+                    refuse("--exclude " + value +
+                           ": a pattern matches names within a folder and holds no folder "
+                           "delimiter");
             }
             break;
         }
         }
     }
     return options;
+}
+
+std::string MisplacedOption(const std::vector<std::string>& rest) {
+    static const char* const names[] = {"--dry-run", "--log", "--exclude", "--help", "--version"};
+    for (std::size_t index = 2; index < rest.size(); ++index)
+        for (const char* name : names)
+            if (rest[index] == name)
+                return rest[index];
+    return std::string();
 }

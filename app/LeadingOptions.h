@@ -1,8 +1,9 @@
 // The options that may stand in front of the age: --help (also -h, and /?
 // on Windows), --version, --dry-run, --log FILE and --exclude PATTERN. A
 // first argument of that form can never be a usable age, so reading them
-// changes no command line that runs; everything from the age on is read as
-// before.
+// changes no command line that runs. Written after the age, among the
+// wildcards, an option refuses the line: taken as a wildcard it would run
+// for real what was meant as a preview.
 #pragma once
 
 #include <cstddef>
@@ -19,14 +20,17 @@ enum class TOptionRequest {
 struct TLeadingOptions {
     TOptionRequest request = TOptionRequest::Run;
     bool dryRun = false;
-    // --log: the file the run appends its lines to; empty without one.
+    // --log: the file the run appends its lines to; empty without one. The
+    // first --log with a usable file is read also past a refusal: the
+    // refusal is recorded there.
     std::string logFile;
     // --exclude: name patterns, in the order given, each without a folder
     // delimiter.
     std::vector<std::string> exclusions;
     // What was refused, for Refused: "unknown option --force" and the like.
     std::string refusal;
-    // How many arguments, from the first, the options took (with their values).
+    // How many arguments, from the first, the options took (with their
+    // values), up to a refusal.
     std::size_t count = 0;
 };
 
@@ -35,9 +39,16 @@ struct TLeadingOptions {
 bool IsLeadingOption(const std::string& argument);
 
 // Reads the options from the front of `arguments`, up to the first argument
-// that is none; the argument after --log and after --exclude is its value,
-// whatever it looks like. Help and version end the reading at once, and so
-// does an option refused: one not understood, a --log given twice or without
-// a file, an --exclude without a pattern or with one that holds a folder
+// that is none; the argument after --exclude is its value, whatever it looks
+// like, and so is the one after --log unless it is an option itself. Help
+// and version end the reading at once, and so does an option refused: one
+// not understood, a --log given twice, without a file or with an option in
+// its place, an --exclude without a pattern or with one that holds a folder
 // delimiter (it would suggest a match of paths, which this is not).
 TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments);
+
+// The first of --dry-run, --log, --exclude, --help and --version among the
+// wildcards of `rest` (the arguments after the options: from its third on),
+// or "" when none is there. A file of such a name is still matched by a
+// wildcard such as ?-dry-run.
+std::string MisplacedOption(const std::vector<std::string>& rest);

@@ -6,6 +6,8 @@
 #include "CommandLine.h"
 #include "Help.h"
 #include "LeadingOptions.h"
+#include "StartFolder.h"
+#include "Unattended.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
@@ -116,16 +118,20 @@ void TFormMain::FormCreate(vcl::TObject*) {
     const TLeadingOptions options = ReadLeadingOptions(arguments);
     FDryRun = options.dryRun;
     FExclusions = options.exclusions;
-    bool readArguments = AnswerOptions(options);
 
     // An argument that reached the program changed, or moved the ones after
     // it: none of them is read, so nothing runs on what was not meant.
     FUncarriedNote = UncarriedArgumentNote();
 
-    // The log comes before anything else runs: what it is asked to record
-    // must not happen unrecorded.
-    if (readArguments && !options.logFile.empty())
+    // The log comes before anything else runs, and before the line is
+    // judged: what it is asked to record must not happen unrecorded, and a
+    // line refused is on record too. Help and version answer and run nothing.
+    const bool answers =
+        options.request == TOptionRequest::Help || options.request == TOptionRequest::Version;
+    bool readArguments = true;
+    if (!answers && !options.logFile.empty())
         readArguments = OpenLog(options.logFile, arguments);
+    readArguments = AnswerOptions(options) && readArguments;
 
     const std::vector<std::string> rest(arguments.begin() + options.count, arguments.end());
     // A line left empty by an argument it could not carry is no start
@@ -136,15 +142,35 @@ void TFormMain::FormCreate(vcl::TObject*) {
     SetDesktopFont(true);
     FAgeUsable = false;
     FFileList = new vcl::TStringList;
-    if (readArguments && rest.size() >= 3 && FUncarriedNote.empty())
+    readArguments = readArguments && FUncarriedNote.empty();
+    const std::string misplaced = readArguments ? MisplacedOption(rest) : std::string();
+    if (!misplaced.empty()) {
+        RefuseLine(std::string(ErrorPrefix) + "options go in front of the age: " + misplaced);
+        readArguments = false;
+    }
+    if (readArguments && rest.size() >= 3)
         ReadRunSettings(rest);
 
     ButtonRun->SetEnabled(FAgeUsable && !FFolder.empty() && !FFileList->CommaText().empty());
-    if (options.request == TOptionRequest::Run && !ButtonRun->Enabled()) {
+    if (!answers && !ButtonRun->Enabled()) {
         NoteOutcome(TExitCode::NothingRun);
-        if (FLog.IsOpen()) {
-            LogLine(FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote);
-            EndLog();
+        const std::string note = FUncarriedNote.empty() ? NothingRunNote : FUncarriedNote;
+        if (!FNothingRunNamed)
+            LogLine(note);
+        EndLog();
+        // Nobody is there to close a window that can only wait: the reason
+        // is said, and the window closes itself as its user would, before
+        // the message loop waits for anything (also when the system was
+        // asked to start it minimized and it is never shown). It goes
+        // minimized, also from a line refused before its -MIN was read, so
+        // that it never shows in the middle of a screen on its way out.
+        if (vcl::Application->ShowMainForm() &&
+            !LeftForItsUser(arguments, WindowStationVisible())) {
+            if (!FNothingRunNamed)
+                vcl::Application->ErrorLine(note);
+            FNothingRunNamed = true;
+            FRunMinimized = true;
+            Close();
         }
     }
     if (!FRunMinimized)
@@ -165,13 +191,16 @@ bool TFormMain::AnswerOptions(const TLeadingOptions& options) {
         return false;
     }
     case TOptionRequest::Refused:
-        FNothingRunNamed = true;
-        NoteOutcome(TExitCode::NothingRun);
-        vcl::Application->ErrorLine(std::string(ErrorPrefix) + options.refusal +
-                                    ": nothing was run; snipwood --help lists the options");
+        RefuseLine(std::string(ErrorPrefix) + options.refusal +
+                   ": nothing was run; snipwood --help lists the options");
         return false;
     }
     return false;
+}
+
+void TFormMain::RefuseLine(const std::string& line) {
+    FNothingRunNamed = true;
+    ReportError(line, TExitCode::NothingRun);
 }
 
 void TFormMain::ShowUsage() {
@@ -206,7 +235,9 @@ void TFormMain::ReadRunSettings(const std::vector<std::string>& arguments) {
         FCutOff = age.cutOff;
     FAgeUsable = age.usable;
 
-    FFolder = vcl::IncludeTrailingPathDelimiter(ArgumentAt(arguments, 2));
+    // One spelling of the start folder for the window, the listed paths and
+    // the system's calls.
+    FFolder = vcl::IncludeTrailingPathDelimiter(PlainFolder(ArgumentAt(arguments, 2)));
     LabelFolder->SetCaption(
         (FDryRun ? "Preview:   would delete files in:   " : "Delete files in:   ") + FFolder +
         "   matching");

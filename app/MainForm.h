@@ -61,6 +61,8 @@ class TFormMain : public vcl::TForm {
     // Answers help, version and a refused option; true when the arguments
     // after the options are to be read.
     bool AnswerOptions(const TLeadingOptions& options);
+    // A line that runs nothing, named on standard error and in the log.
+    void RefuseLine(const std::string& line);
     void ShowUsage();
     // Opens the log and writes its first line; false, with the reason named
     // on standard error, when it cannot be opened.
@@ -95,6 +97,8 @@ class TFormMain : public vcl::TForm {
     bool FRemoveEmpty = false;
     std::string FFolder;
     vcl::TStringList* FFileList = nullptr;
+    // "-MIN" was given; also for a window that closes at once because nobody
+    // could close it, so that it goes minimized.
     bool FRunMinimized = false;
     TDateStamp FCutOff = 0.0;
     uint32_t FLastKeepAlive = 0;

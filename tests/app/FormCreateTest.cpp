@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 
 #include "Utils.h"
+#include "vcl/SysUtils.h"
 
 #include <cmath>
 
@@ -62,6 +63,11 @@ TEST_F(FormCreate, LabelsGateAndPosition) {
         {"7 \"\" trace*.log", folderOnly}, // the pair vanishes: two arguments
         {"7 " + Dir + " trace*.log", Usable()},
         {"7 " + DirSlash + " trace*.log", Usable()},
+        // The start folder in its plain form.
+        {"7 " + DirSlash + ". trace*.log", Usable()},
+        {"7 " + Dir + vcl::PathDelimiter + "." + vcl::PathDelimiter + vcl::PathDelimiter +
+             " trace*.log",
+         Usable()},
         {"1 " + Dir + " trace*.log", Usable("older than 1 days")},
         {"0 " + Dir + " trace*.log", Usable("older than 0 days")},
         {"-1 " + Dir + " trace*.log", Usable("older than -1 days")},

@@ -333,8 +333,65 @@ TEST(LeadingOptions, TakeTheLogAndTheExclusionsWithTheirValues) {
         std::size_t count;
     } cases[] = {
         {{"--log", "run.log", "7", Dir, "*.log"}, TOptionRequest::Run, "run.log", {}, "", 2},
-        // The value is taken whatever it looks like.
-        {{"--log", "--dry-run", "7"}, TOptionRequest::Run, "--dry-run", {}, "", 2},
+        // The value is taken whatever it looks like, but for an option in
+        // the log's place: the log's name was left out.
+        {{"--log", "-x.log", "7"}, TOptionRequest::Run, "-x.log", {}, "", 2},
+        {{"--log", "--dry-run", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--log needs a file name, not the option --dry-run",
+         1},
+        {{"--log", "--exclude", "keep", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--log needs a file name, not the option --exclude",
+         1},
+        {{"--log", "-h", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--log needs a file name, not the option -h",
+         1},
+        {{"--log", "--frobnicate", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "--log needs a file name, not the option --frobnicate",
+         1},
+        // Past a refusal only the log is still read, for the refusal's record.
+        {{"--bogus", "--log", "run.log", "7"},
+         TOptionRequest::Refused,
+         "run.log",
+         {},
+         "unknown option --bogus",
+         1},
+        {{"--exclude", delimited, "--log", "run.log", "--exclude", "keep", "7"},
+         TOptionRequest::Refused,
+         "run.log",
+         {},
+         "--exclude " + delimited +
+             ": a pattern matches names within a folder and holds no folder delimiter",
+         2},
+        {{"--log", "a.log", "--bogus", "--log", "b.log", "--help"},
+         TOptionRequest::Refused,
+         "a.log",
+         {},
+         "unknown option --bogus",
+         3},
+        {{"--bogus", "--help", "--log", "run.log"},
+         TOptionRequest::Refused,
+         "run.log",
+         {},
+         "unknown option --bogus",
+         1},
+        {{"--bogus", "--log", "--dry-run", "7"},
+         TOptionRequest::Refused,
+         "",
+         {},
+         "unknown option --bogus",
+         1},
         {{"--exclude", "keep", "--exclude", "*.KEEP", "7"},
          TOptionRequest::Run,
          "",
@@ -403,4 +460,127 @@ TEST_F(Options, TheExclusionsShowOnTheirOwnLineAndARefusedOneRunsNothing) {
     ASSERT_EQ(widgets->errorLines.size(), 1u);
     EXPECT_EQ(widgets->errorLines[0].rfind("snipwood: --exclude a/b: ", 0), 0u);
     vcl::TObject::Free(form);
+}
+
+TEST(LeadingOptions, WrittenAfterTheAgeAreFoundAmongTheWildcards) {
+    struct Case {
+        Arguments rest;
+        std::string misplaced;
+    } cases[] = {
+        {{"7", Dir, "*.log", "--dry-run"}, "--dry-run"},
+        {{"7", Dir, "*.log", "--dry-run", "-EMPTY", "-MIN"}, "--dry-run"},
+        {{"7", Dir, "--log", "run.log", "*.log"}, "--log"},
+        {{"7", Dir, "*.log", "--exclude", "keep"}, "--exclude"},
+        {{"7", Dir, "*.log", "--help"}, "--help"},
+        {{"7", Dir, "--version"}, "--version"},
+        {{"7", Dir, "*.tmp", "--exclude", "*.log", "--dry-run"}, "--exclude"},
+        // A file of such a name is matched by a wildcard.
+        {{"7", Dir, "?-dry-run", "*--log"}, ""},
+        // Only the five, as they are written in front of the age.
+        {{"7", Dir, "--DRY-RUN", "--dry-run=yes", "-h", "--frobnicate", "--"}, ""},
+        {{"7", Dir, "*.log", "-EMPTY", "-MIN"}, ""},
+        // The age and the folder are not wildcards.
+        {{"--dry-run", "--log", "*.log"}, ""},
+        {{"7", "--dry-run"}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandLineOf(c.rest));
+        EXPECT_EQ(MisplacedOption(c.rest), c.misplaced);
+    }
+}
+
+// A line with an option after its age runs nothing: the option named on
+// standard error, the exit code 2, the window's design-time captions.
+TEST_F(Options, WrittenAfterTheAgeRefuseTheLine) {
+    for (const std::string& line :
+         {"7 " + Dir + " trace*.log --dry-run", "--dry-run 7 " + Dir + " trace*.log --dry-run",
+          "7 " + Dir + " trace*.log --exclude keep -EMPTY -MIN",
+          "7 " + Dir + " trace*.log *.tmp --log run.log"}) {
+        SCOPED_TRACE(line);
+        widgets->errorLines.clear();
+        vcl::Application->SetShowMainForm(true);
+        TFormMain* form = MakeForm("snipwood " + line);
+        ASSERT_EQ(widgets->errorLines.size(), 1u);
+        const std::string option =
+            widgets->errorLines[0].substr(widgets->errorLines[0].rfind(' ') + 1);
+        EXPECT_EQ(widgets->errorLines[0], "snipwood: options go in front of the age: " + option);
+        EXPECT_NE(line.find(" " + option), std::string::npos);
+        EXPECT_FALSE(form->ButtonRun->Enabled());
+        EXPECT_EQ(form->ExitCode(), 2);
+        EXPECT_EQ(form->LabelFolder->Caption(), "Folder...");
+        EXPECT_EQ(form->LabelFileList->Caption(), "File list...");
+        EXPECT_EQ(form->LabelDays->Caption(), "Days");
+        form->FormShow(nullptr);
+        EXPECT_FALSE(form->TimerRun->Enabled());
+        EXPECT_EQ(form->UnattendedCloseNote(), "");
+        vcl::TObject::Free(form);
+        DrainQueue();
+    }
+    EXPECT_TRUE(widgets->messageBoxes.empty());
+
+    widgets->errorLines.clear();
+    TFormMain* form = MakeForm("snipwood 7 " + Dir + " ?-dry-run");
+    EXPECT_TRUE(form->ButtonRun->Enabled());
+    EXPECT_EQ(form->LabelFileList->Caption(), "?-dry-run");
+    EXPECT_TRUE(widgets->errorLines.empty());
+    vcl::TObject::Free(form);
+}
+
+// A window whose run cannot start waits for its user, who can see it; with
+// a final -MIN it closes itself at once, its reason on standard error.
+TEST_F(Options, AClosedGateWithAFinalMinEndsAtOnce) {
+    const std::string lacks =
+        "snipwood: nothing was run: the command line lacks a usable age, a folder or a "
+        "wildcard; run Snipwood without arguments to see the usage.";
+    struct Case {
+        std::string line;
+        // What FormCreate writes on standard error; a console that closes
+        // a window which waits writes its note then.
+        std::string errorLine;
+        bool waits;
+    } cases[] = {
+        {"abc " + Dir + " trace*.log", "", true},
+        {"--bogus 7 " + Dir + " trace*.log",
+         "snipwood: unknown option --bogus: nothing was run; snipwood --help lists the options",
+         true},
+        {"abc " + Dir + " trace*.log -MIN", lacks, false},
+        {"0M " + Dir + " trace*.log -min", lacks, false},
+        {"7d " + Dir + " trace*.log -EMPTY -MIN", lacks, false},
+        {"7 " + Dir + " -MIN", lacks, false},
+        {"--bogus 7 " + Dir + " trace*.log -MIN",
+         "snipwood: unknown option --bogus: nothing was run; snipwood --help lists the options",
+         false},
+        {"--exclude a/b 7 " + Dir + " trace*.log -MIN",
+         "snipwood: --exclude a/b: a pattern matches names within a folder and holds no folder "
+         "delimiter: nothing was run; snipwood --help lists the options",
+         false},
+        {"7 " + Dir + " trace*.log --dry-run -MIN",
+         "snipwood: options go in front of the age: --dry-run", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        widgets->errorLines.clear();
+        vcl::Application->SetShowMainForm(true);
+        TFormMain* form = MakeForm("snipwood " + c.line);
+        EXPECT_EQ(form->ExitCode(), 2);
+        EXPECT_FALSE(form->ButtonRun->Enabled());
+        // Shown, or never shown when started minimized: the message loop
+        // ends at its first look.
+        EXPECT_TRUE(vcl::Application->ShowMainForm());
+        // Minimized on its way out, never in the middle of a screen.
+        EXPECT_EQ(TFormMainInspector::RunMinimized(*form), !c.waits);
+        EXPECT_EQ(form->Position(),
+                  c.waits ? vcl::TPosition::poScreenCenter : vcl::TPosition::poDefault);
+        MSG msg{};
+        const bool quit = PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message == WM_QUIT;
+        EXPECT_EQ(quit, !c.waits);
+        DrainQueue();
+        form->FormShow(nullptr);
+        EXPECT_EQ(form->UnattendedCloseNote(), c.waits && c.errorLine.empty() ? lacks : "");
+        EXPECT_EQ(widgets->errorLines, c.errorLine.empty() ? std::vector<std::string>{}
+                                                           : std::vector<std::string>{c.errorLine});
+        vcl::TObject::Free(form);
+    }
+    EXPECT_TRUE(widgets->messageBoxes.empty());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -216,6 +217,42 @@ TEST_F(Log, AClosedGateIsRecordedWithWhyNothingRan) {
     EXPECT_EQ(texts[1] + "\n", result.err);
     ExpectLastLine(texts[2], "nothing was run", 2);
     EXPECT_TRUE(tree.Exists("old.log"));
+}
+
+// A line refused, for whatever reason, is on record in the log it names:
+// its start, the refusal as standard error has it, and its last line.
+TEST_F(Log, ARefusedLineIsRecordedWhereverItsLogIsNamed) {
+    tree.File("old.log", Old);
+    const std::string log = LogPath();
+    const Lines lines[] = {
+        {"--log", log, "--exclude", "a/b", "7", tree.Path(), "*.log", "-MIN"},
+        {"--exclude", "a/b", "--log", log, "7", tree.Path(), "*.log", "-MIN"},
+        {"--bogus", "--log", log, "7", tree.Path(), "*.log", "-MIN"},
+        {"--log", log, "--bogus", "7", tree.Path(), "*.log"},
+        {"--log", log, "7", tree.Path(), "*.log", "--dry-run"},
+        {"--log", log, "7", tree.Path(), "*.log", "--log", log, "-MIN"},
+        {"--log", log, "0M", tree.Path(), "*.log", "-MIN"},
+        {"--log", log, "7d", tree.Path(), "*.log"},
+        {"--log", log, "7", tree.Path(), "-EMPTY", "-MIN"},
+        // Given twice, the log of the first --log gets the record.
+        {"--log", log, "--log", logs.Path("other.log"), "7", tree.Path(), "*.log", "-MIN"},
+    };
+    for (const Lines& arguments : lines) {
+        std::string line;
+        for (const std::string& argument : arguments)
+            line += " " + argument;
+        SCOPED_TRACE(line);
+        std::remove(log.c_str());
+        const auto result = Snipwood(arguments, {}, 2);
+        const Lines texts = TextsIn(ReadLog(log), "", TimeNow());
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[0], Started(arguments));
+        ASSERT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(texts[1] + "\n", result.err);
+        ExpectLastLine(texts[2], "nothing was run", 2);
+    }
+    EXPECT_TRUE(tree.Exists("old.log"));
+    EXPECT_EQ(logs.List(), Lines{"run.log"});
 }
 
 TEST_F(Log, ARunStoppedBySignalStillWritesItsLastLine) {

@@ -166,3 +166,74 @@ TEST_F(Console, FilesKeptByTheRulesAreNoError) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(tree.List(), (Lines{".hidden.log", "fixed.log", "young.log"}));
 }
+
+// Written after the age, an option refuses the line: taken as a wildcard it
+// would delete what was meant as a preview. A file of such a name is still
+// matched by a wildcard that does not spell the option.
+TEST_F(Console, AnOptionAfterTheAgeRunsNothing) {
+    tree.File("old.log", Old);
+    tree.File("--dry-run", Old);
+    const Lines lines[] = {
+        {"7", tree.Path(), "*.log", "--dry-run"},
+        {"7", tree.Path(), "*.log", "--dry-run", "-EMPTY", "-MIN"},
+        {"--dry-run", "7", tree.Path(), "*.log", "--exclude", "old.log", "-MIN"},
+        {"7", tree.Path(), "*.log", "--log", tree.Path("run.log"), "-MIN"},
+        {"7", tree.Path(), "--dry-run", "*.log", "-MIN"},
+        {"7", tree.Path(), "*.log", "--help"},
+    };
+    for (const Lines& arguments : lines) {
+        std::string line;
+        for (const std::string& argument : arguments)
+            line += " " + argument;
+        SCOPED_TRACE(line);
+        const auto result = Snipwood(arguments, {}, 2);
+        const std::string option =
+            *std::find_if(arguments.begin() + 2, arguments.end(),
+                          [](const std::string& argument) { return argument.rfind("--", 0) == 0; });
+        EXPECT_EQ(result.err, "snipwood: options go in front of the age: " + option + "\n");
+        EXPECT_EQ(result.out, "Folder...\nFile list...\nDays\n");
+        EXPECT_EQ(tree.List(), (Lines{"--dry-run", "old.log"}));
+    }
+    const auto matched = Snipwood({"7", tree.Path(), "?-dry-run", "-MIN"});
+    EXPECT_EQ(matched.err, "");
+    EXPECT_EQ(tree.List(), (Lines{"old.log"}));
+}
+
+// A --log whose file name was left out, an option in its place, refuses
+// the line: the option is not taken as the log's name and run past.
+TEST_F(Console, ALogNamedLikeAnOptionRunsNothing) {
+    tree.File("old.log", Old);
+    for (const std::string option : {"--dry-run", "--exclude", "-h", "--log"}) {
+        SCOPED_TRACE(option);
+        const Lines arguments = {"--log", option, "7", tree.Path(), "*.log", "-MIN"};
+        const auto result = Snipwood(arguments, {}, 2);
+        EXPECT_EQ(result.err, "snipwood: --log needs a file name, not the option " + option +
+                                  ": nothing was run; snipwood --help lists the options\n");
+        EXPECT_EQ(tree.List(), Lines{"old.log"});
+    }
+}
+
+// A start folder spelled with "." components or doubled delimiters is
+// walked, shown and removed in its plain form.
+TEST_F(Console, AStartFolderSpelledWithDotsIsMadePlain) {
+    const Lines spellings[] = {{"start/."}, {"start/./"}, {"start//.//"}, {"./start"}};
+    for (const Lines& spelling : spellings) {
+        SCOPED_TRACE(spelling[0]);
+        tree.File("start/old.log", Old);
+        tree.File("start/sub/old.log", Old);
+        const auto result =
+            Snipwood({"7", tree.Path() + "/" + spelling[0], "*.log", "-EMPTY", "-MIN"});
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out,
+                  ExpectedOutput("Delete files in:   " + tree.Folder("start") +
+                                     "   matching\n*.log\nolder than 7 days\n",
+                                 {tree.Path("start/old.log"), tree.Path("start/sub/old.log")},
+                                 "2 files deleted"));
+        EXPECT_EQ(tree.List(), Lines{});
+    }
+    // One that still holds a young file stays, without an error.
+    tree.File("start/young.log", NowTicks());
+    const auto kept = Snipwood({"7", tree.Path("start") + "/.", "*.log", "-EMPTY", "-MIN"});
+    EXPECT_EQ(kept.err, "");
+    EXPECT_EQ(tree.List(), (Lines{"start/", "start/young.log"}));
+}

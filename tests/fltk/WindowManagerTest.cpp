@@ -97,18 +97,14 @@ TEST_F(FltkWindowManagerTest, CentredWindowIsShownNormally) {
     EXPECT_EQ(run->ExitCode(), 2); // the gate was closed: nothing ran
 }
 
-TEST_F(FltkWindowManagerTest, MinimizedStartBecomesAnIconAndStaysOffTheScreen) {
+// A minimized start asks for a run that nobody attends: with its gate
+// closed the window closes by itself under a window manager too, and nothing
+// of it stays on the screen.
+TEST_F(FltkWindowManagerTest, MinimizedStartWithClosedGateEndsByItself) {
     auto run = Start({"7", tree.Path(), "-MIN"});
-    const WindowId window = x->WaitForWindow(Caption, 30);
-    ASSERT_NE(window, 0u);
-    EXPECT_EQ(WaitForState(window, IconicState), IconicState);
-    EXPECT_FALSE(x->Geometry(window).viewable);
-    EXPECT_EQ(x->IconName(window), "snipwood");
-    Pause(500);
-    EXPECT_TRUE(run->Running());
-    x->SendCloseRequest(window);
     ASSERT_TRUE(run->WaitForExit(15)) << run->Output();
     EXPECT_EQ(run->ExitCode(), 2); // the gate was closed: nothing ran
+    EXPECT_EQ(x->WaitForWindow(Caption, 0), 0u);
 }
 
 TEST_F(FltkWindowManagerTest, MinimizedRunStillRunsAndEnds) {

@@ -221,25 +221,34 @@ TEST_F(FltkWindowTest, NeitherTheDisabledRunButtonNorEscapeDoAnything) {
     ExpectEndsWith(*run, 2);
 }
 
-TEST_F(FltkWindowTest, MinimizedStartWithClosedGateIconifiesBelowTheScreen) {
-    auto run = Start({"7", tree.Path(), "-MIN"});
-    const WindowId window = MainWindow();
-    ASSERT_NE(window, 0u);
-    // Without a window manager nothing turns the iconic request into an
-    // icon, so what can be seen is the request and the place below the screen.
-    EXPECT_TRUE(x.InitialStateIconic(window));
-    // The icon is named by the application's title: the program's file name.
-    EXPECT_EQ(x.IconName(window), "snipwood");
-    const WindowGeometry geometry = x.Geometry(window);
-    EXPECT_EQ(geometry.y, ScreenHeight);
-    EXPECT_EQ(geometry.x, 215) << "the left edge stays where it was";
-    EXPECT_EQ(geometry.width, ClientWidth);
-    EXPECT_EQ(geometry.height, ClientHeight);
-
-    Pause(1000);
-    EXPECT_TRUE(run->Running());
-    x.SendCloseRequest(window);
-    ExpectEndsWith(*run, 2);
+// -MIN asks for a run that nobody attends: a window whose run cannot start
+// closes by itself, also when the line was refused before its switches
+// could be read, and says why on standard error.
+TEST_F(FltkWindowTest, MinimizedStartWithClosedGateEndsByItself) {
+    tree.File("old.log", OldTicks);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+    } cases[] = {
+        {{"7", tree.Path(), "-MIN"},
+         "snipwood: nothing was run: the command line lacks a usable age, a folder or a "
+         "wildcard; run Snipwood without arguments to see the usage.\n"},
+        {{"seven", tree.Path(), "*.log", "-min"},
+         "snipwood: nothing was run: the command line lacks a usable age, a folder or a "
+         "wildcard; run Snipwood without arguments to see the usage.\n"},
+        {{"--frobnicate", "7", tree.Path(), "*.log", "-MIN"},
+         "snipwood: unknown option --frobnicate: nothing was run; snipwood --help lists the "
+         "options\n"},
+        {{"7", tree.Path(), "*.log", "--dry-run", "-MIN"},
+         "snipwood: options go in front of the age: --dry-run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        auto run = Start(c.arguments);
+        ExpectEndsWith(*run, 2);
+        EXPECT_EQ(run->Output(), c.output);
+    }
+    EXPECT_TRUE(tree.Exists("old.log"));
 }
 
 TEST_F(FltkWindowTest, RunDeletesTheOldFilesAndClosesAboutTwoSecondsAfterTheReport) {

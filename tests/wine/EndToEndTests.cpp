@@ -824,6 +824,153 @@ TEST_F(EndToEndTest, EmptySwitchKeepsReadOnlyFoldersWithoutAnError) {
             tree.SetReadOnly(folder, false);
 }
 
+// A drive letter that names no drive here, for a log on a missing drive.
+std::string MissingDrive() {
+    const DWORD drives = GetLogicalDrives();
+    for (char letter = 'Q'; letter <= 'Y'; ++letter)
+        if ((drives & (1u << (letter - 'A'))) == 0)
+            return std::string(1, letter) + ":";
+    return "";
+}
+
+// A line that runs nothing, with -MIN last, ends by itself with exit code 2:
+// its reason on standard error and, where the line names a log that can be
+// written, in that log between its first and its last line. Under the Task
+// Scheduler a program that waited would keep the task running and the next
+// start from coming.
+TEST_F(EndToEndTest, ALineThatRunsNothingEndsByItselfWithMin) {
+    tree.File("old/a.log", DaysAgo(30));
+    const std::string drive = MissingDrive();
+    ASSERT_NE(drive, "");
+    TempTree logs;
+    const std::string log = logs.Path("run.log");
+    const std::string folder = Quoted(tree.Path("old"));
+    const std::string lacks =
+        "snipwood: nothing was run: the command line lacks a usable age, a folder or a "
+        "wildcard; run Snipwood without arguments to see the usage.";
+    auto refused = [](const std::string& reason) {
+        return "snipwood: " + reason + ": nothing was run; snipwood --help lists the options";
+    };
+    struct Case {
+        std::string arguments;
+        std::string errorLine; // what standard error begins with
+        bool logged;
+    } cases[] = {
+        {"--bogus 7 " + folder + " *.log -MIN", refused("unknown option --bogus"), false},
+        {"--bogus --log " + Quoted(log) + " 7 " + folder + " *.log -min",
+         refused("unknown option --bogus"), true},
+        {"--log " + Quoted(log) + " --exclude a\\b 7 " + folder + " *.log -MIN",
+         refused("--exclude a\\b: a pattern matches names within a folder and holds no folder "
+                 "delimiter"),
+         true},
+        {"--log " + Quoted(log) + " --log " + Quoted(logs.Path("other.log")) + " 7 " + folder +
+             " *.log -MIN",
+         refused("--log given twice"), true},
+        {"--log " + drive + "\\missing\\run.log 7 " + folder + " *.log -MIN",
+         "snipwood: cannot write the log " + drive + "\\missing\\run.log", false},
+        {"--log " + Quoted(log) + " abc " + folder + " *.log -MIN", lacks, true},
+        {"--log " + Quoted(log) + " 0M " + folder + " *.log -MIN", lacks, true},
+        {"--log " + Quoted(log) + " 7d " + folder + " *.log -EMPTY -MIN", lacks, true},
+        {"--log " + Quoted(log) + " 7 " + folder + " -MIN", lacks, true},
+        {"--log " + Quoted(log) + " 7 " + folder + " *.log --dry-run -MIN",
+         "snipwood: options go in front of the age: --dry-run", true},
+        {"--log --dry-run 7 " + folder + " *.log -MIN",
+         refused("--log needs a file name, not the option --dry-run"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        DeleteFileA(log.c_str());
+        const std::string errors = logs.Path("errors.txt");
+        SnipwoodProcess process(c.arguments, -1, errors);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(30000, code)) << "the program waits for nobody";
+        EXPECT_EQ(code, 2u);
+        const std::string error = FileContents(errors);
+        EXPECT_EQ(error.rfind(c.errorLine, 0), 0u) << error;
+        ASSERT_GT(error.size(), 2u);
+        EXPECT_EQ(error.find("\r\n"), error.size() - 2) << error;
+        if (!c.logged) {
+            EXPECT_EQ(GetFileAttributesA(log.c_str()), INVALID_FILE_ATTRIBUTES);
+            continue;
+        }
+        const std::vector<std::string> lines = LogLines(log);
+        ASSERT_EQ(lines.size(), 3u) << FileContents(log);
+        EXPECT_EQ(AfterTime(lines[0]).rfind(
+                      std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: ", 0),
+                  0u)
+            << lines[0];
+        EXPECT_EQ(AfterTime(lines[1]) + "\r\n", error);
+        EXPECT_TRUE(IsLastLine(AfterTime(lines[2]), "nothing was run", 2)) << lines[2];
+    }
+    EXPECT_EQ(GetFileAttributesA(logs.Path("other.log").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(tree.Exists("old/a.log"));
+}
+
+// A window station that nobody sees, as a service's or a task's that runs
+// whether its user is logged on or not: a window whose run cannot start
+// ends by itself there, also without -MIN, and says why on standard error.
+TEST_F(EndToEndTest, ALineThatRunsNothingEndsByItselfWhereNobodySeesIt) {
+    tree.File("old/a.log", DaysAgo(30));
+    HWINSTA unseen = CreateWindowStationA("SnipwoodUnseen", 0, WINSTA_ALL_ACCESS, nullptr);
+    ASSERT_NE(unseen, nullptr) << GetLastError();
+    TempTree logs;
+    const std::string errors = logs.Path("errors.txt");
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE error = CreateFileA(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(error, INVALID_HANDLE_VALUE);
+    std::string line = "\"" + SnipwoodPath() + "\" abc " + Quoted(tree.Path("old")) + " *.log";
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    char desktop[] = "SnipwoodUnseen\\Default";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.lpDesktop = desktop;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = error;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &info));
+    CloseHandle(error);
+    const bool ended = WaitForSingleObject(info.hProcess, 30000) == WAIT_OBJECT_0;
+    DWORD code = 12345;
+    GetExitCodeProcess(info.hProcess, &code);
+    if (!ended)
+        TerminateProcess(info.hProcess, 99);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    CloseWindowStation(unseen);
+    EXPECT_TRUE(ended) << "the program waits for nobody";
+    EXPECT_EQ(code, 2u);
+    EXPECT_EQ(FileContents(errors),
+              "snipwood: nothing was run: the command line lacks a usable age, a folder or a "
+              "wildcard; run Snipwood without arguments to see the usage.\r\n");
+    EXPECT_TRUE(tree.Exists("old/a.log"));
+}
+
+// A start folder spelled with "." or ".." components or doubled delimiters
+// is walked and removed by its plain form, which the window shows.
+TEST_F(EndToEndTest, AStartFolderSpelledWithDotsIsMadePlain) {
+    for (const std::string spelling :
+         {"start\\.", "start\\.\\", "start\\\\", "start\\sub\\..", "start/./sub/../"}) {
+        SCOPED_TRACE(spelling);
+        tree.File("start/old.log", DaysAgo(30));
+        tree.File("start/sub/old.log", DaysAgo(30));
+        TempTree logs;
+        const std::string errors = logs.Path("errors.txt");
+        RunToEnd("7 " + Quoted(tree.Folder() + spelling) + " *.log -EMPTY -MIN", errors);
+        EXPECT_EQ(FileContents(errors), "");
+        EXPECT_EQ(Left(), Names{});
+    }
+    tree.File("start/old.log", DaysAgo(30));
+    tree.File("start/young.log", DaysAgo(0));
+    const Outcome outcome = RunAndRead("7 " + Quoted(tree.Folder() + "start\\.") + " *.log",
+                                       {tree.Path("start/old.log")}, {0}, tree.Path("start"));
+    EXPECT_EQ(outcome.folderLabel, "Delete files in:   " + tree.Folder("start") + "   matching");
+    ASSERT_EQ(outcome.list.lines.size(), 1u);
+    EXPECT_EQ(outcome.list.lines[0], tree.Path("start/old.log"));
+}
+
 // Exclusions on Windows: a file pattern, a folder pattern with -EMPTY, a
 // pattern of the start folder's own name, caseless beyond ASCII as the
 // masks; a pattern with either delimiter is refused.

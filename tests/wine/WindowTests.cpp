@@ -465,25 +465,17 @@ TEST_F(WindowTest, AnUnknownOptionKeepsTheGateClosedAndIsNamedOnStandardError) {
     EXPECT_TRUE(tree.Exists("old.log"));
 }
 
-// "-MIN" with nothing to run: the window goes below the screen, the
-// application to its taskbar entry, and closing that entry ends the program.
-TEST_F(WindowTest, MinimizedClosedGateWaitsBehindItsTaskbarEntry) {
-    SnipwoodProcess process("7 " + tree.Path() + " -MIN");
-    HWND entry = process.WaitForMinimizedEntry();
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(WindowText(entry), "Snipwood");
-    HWND form = process.WaitForWindow(MainCaption);
-    ASSERT_NE(form, nullptr);
-    EXPECT_EQ(GetWindow(form, GW_OWNER), entry);
-    EXPECT_FALSE(IsWindowVisible(form));
-    RECT rect;
-    ASSERT_TRUE(GetWindowRect(form, &rect));
-    EXPECT_EQ(rect.top, GetSystemMetrics(SM_CYSCREEN));
-    Sleep(500);
-    EXPECT_TRUE(process.Running());
-
-    PostMessageA(entry, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ExpectEndsWithCode(process, 2);
+// "-MIN" with nothing to run asks for a run that nobody attends: the window
+// closes at once, and the reason goes to standard error, where there is one.
+TEST_F(WindowTest, MinimizedClosedGateClosesAtOnce) {
+    const std::string errors = tree.Path("errors.txt");
+    SnipwoodProcess process("7 " + tree.Path() + " -MIN", -1, errors);
+    DWORD code = 12345;
+    ASSERT_TRUE(process.WaitForExit(30000, code)) << "the program waits for nobody";
+    EXPECT_EQ(code, 2u);
+    EXPECT_EQ(FileContents(errors),
+              "snipwood: nothing was run: the command line lacks a usable age, a folder or a "
+              "wildcard; run Snipwood without arguments to see the usage.\r\n");
 }
 
 // The taskbar entry is named after the executable, whose path may be longer
@@ -498,7 +490,9 @@ TEST_F(WindowTest, TheTaskbarEntryIsNamedAfterAnExecutablePathOfAnyLength) {
     const std::string copy = tree.Path(folder + "/Snipwood-日志.exe");
     ASSERT_GT(copy.size(), static_cast<std::size_t>(MAX_PATH));
     ASSERT_TRUE(CopyFileA(SnipwoodPath().c_str(), copy.c_str(), FALSE)) << GetLastError();
-    SnipwoodProcess process("7 " + tree.Path() + " -MIN", -1, "", copy);
+    // Started minimized, a window whose run cannot start waits behind its
+    // taskbar entry.
+    SnipwoodProcess process("7 " + tree.Path(), SW_SHOWMINNOACTIVE, "", copy);
     HWND entry = process.WaitForMinimizedEntry();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(WindowText(entry), "Snipwood-日志");
