@@ -72,6 +72,7 @@ HANDLE FailToOpenWithErrno(int error, const char* path) {
 //                                          (also for root, as for an administrator)
 //   GENERIC_READ, a file that may be written but not read
 //                                       -> INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED
+//                                          (root reads every file)
 //   an empty path                       -> INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND
 //   a symbolic link to nothing          -> here INVALID_HANDLE_VALUE,
 //                                          ERROR_CANT_RESOLVE_FILENAME: the link's
@@ -143,6 +144,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD
         // Open for reading, a pipe is its own reader and is never refused:
         // opened for writing alone, it tells whether anyone reads it.
         close(file->descriptor);
+        file->access = GENERIC_WRITE;
         file->descriptor = open(path, (mode & ~O_ACCMODE) | O_WRONLY);
         if (file->descriptor < 0)
             return FailToOpenWithErrno(errno, path);
@@ -310,7 +312,8 @@ BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPoi
 //   a handle opened with GENERIC_WRITE  -> TRUE, the file ends at the pointer
 //                                          (cut back, or grown with zero bytes)
 //   a handle opened with FILE_APPEND_DATA alone
-//                                       -> FALSE, ERROR_ACCESS_DENIED
+//                                       -> FALSE, ERROR_ACCESS_DENIED (Wine
+//                                          sets the end for it)
 //   a handle not open (closed, made up) -> FALSE, ERROR_INVALID_HANDLE
 //   another kind (a pipe, a device)     -> here FALSE, ERROR_INVALID_FUNCTION:
 //                                          not in the subset

@@ -195,6 +195,9 @@ TEST(FileWriting, WhatAHandleWasNotOpenedForIsDenied) {
     EXPECT_EQ(Contents(tree.Path("a.log")), "abc\n");
 }
 
+#ifndef _WIN32
+// Windows takes FILE_WRITE_DATA to set a file's end; Wine lets a handle that
+// may only append do it, so this is a test of Linux alone.
 TEST(FileWriting, ACutBackNeedsMoreThanAppending) {
     TempTree tree;
     tree.File("a.log", "abc\n");
@@ -206,6 +209,7 @@ TEST(FileWriting, ACutBackNeedsMoreThanAppending) {
     EXPECT_TRUE(CloseHandle(appending));
     EXPECT_EQ(Contents(tree.Path("a.log")), "abc\n");
 }
+#endif
 
 TEST(FileWriting, TwoHandlesTakeTurnsByALock) {
     TempTree tree;
