@@ -17,9 +17,9 @@ class TRunLog {
     TRunLog(const TRunLog&) = delete;
     TRunLog& operator=(const TRunLog&) = delete;
 
-    // Opens `path` for appending, creating it when it is missing (a link to
-    // nothing is refused, not followed), and starts the clock of the run's
-    // elapsed time. False, with the system's error code in `error`, when it
+    // Opens `path` for appending, creating it when it is missing (on Linux a
+    // link to nothing is refused, not followed), and starts the clock of the
+    // run's elapsed time. False, with the system's error code in `error`, when it
     // cannot be opened.
     bool Open(const std::string& path, DWORD& error);
     bool IsOpen() const { return FFile != INVALID_HANDLE_VALUE; }

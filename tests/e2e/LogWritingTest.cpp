@@ -172,6 +172,28 @@ TEST_F(LogWriting, ALogThatLeadsNowhereOrWaitsForNobodyRunsNothing) {
     EXPECT_EQ(logs.List(), (Lines{"dangling.log", "fifo.log"}));
 }
 
+// Where the log's last byte cannot be read, a block that follows others
+// starts with a line end: an empty line at worst, never one glued on.
+TEST_F(LogWriting, ALogThatMayBeWrittenButNotReadIsStillWritten) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give the log to the user the run goes as";
+    tree.File("old.log", Old);
+    chmod(tree.Path().c_str(), 0777);
+    const std::string torn = "2026-12-17T03:15:00Z deleted /srv";
+    logs.File("run.log", torn);
+    const std::string log = logs.Path("run.log");
+    ASSERT_EQ(chown(log.c_str(), 65534, 65534), 0);
+    chmod(log.c_str(), 0200);
+    ProgramOptions nobody;
+    nobody.unprivileged = true;
+    Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, nobody);
+    const std::string text = Contents(log);
+    ASSERT_EQ(text.compare(0, torn.size() + 1, torn + "\n"), 0) << text;
+    const Lines texts = LogTexts(text.substr(torn.size() + 1));
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "deleted " + tree.Path("old.log"));
+}
+
 TEST_F(LogWriting, TheNullDeviceIsALog) {
     tree.File("old.log", Old);
     Snipwood({"--log", "/dev/null", "7", tree.Path(), "*.log", "-MIN"});
