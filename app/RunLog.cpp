@@ -67,19 +67,19 @@ bool TRunLog::Write(const std::string& text, DWORD& error) {
         error = ERROR_INVALID_HANDLE;
         return false;
     }
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    std::string line = LogTime(now) + " " + Utf8Text(text) + LineEnd;
     // The writers of a log take turns by a lock on one byte far past any end
     // it will have, which keeps nobody else from the file; in its turn a
-    // writer finds the end, writes there, and cuts back what did not go
-    // whole. Where the lock is not granted (a file system without locks, a
-    // stop request while another holds it), the line still goes to the end
-    // as it is found.
+    // writer reads the time (so that the times in a log never go back), finds
+    // the end, writes there, and cuts back what did not go whole. Where the
+    // lock is not granted (a file system without locks, a stop request while
+    // another holds it), the line still goes to the end as it is found.
     OVERLAPPED turn{};
     turn.Offset = 0xFFFFFFFE;
     turn.OffsetHigh = 0x7FFFFFFF;
     const bool takingTurns = LockFileEx(FFile, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != FALSE;
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    std::string line = LogTime(now) + " " + Utf8Text(text) + LineEnd;
     LARGE_INTEGER end{};
     bool placed = true;
     if (FOnDisk) {

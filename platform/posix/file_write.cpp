@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -355,7 +356,9 @@ bool LockRange(const OVERLAPPED* overlapped, DWORD bytesLow, DWORD bytesHigh, sh
     return true;
 }
 
-// How long a wait for a lock sleeps between its tries.
+// A wait for a lock first gives up its time slice between tries, as a
+// writer holds the lock for one write; then it sleeps this long between them.
+constexpr int LockYields = 100;
 constexpr int LockRetryMs = 1;
 
 } // namespace
@@ -388,7 +391,7 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD 
     // Tries without waiting, and sleeps between them where the wake-up of a
     // stop request can reach it: a waiting lock call is not interrupted by
     // the request's signal, which restarts the calls it meets.
-    for (;;) {
+    for (int tries = 0;; ++tries) {
         if (fcntl(open->descriptor, F_OFD_SETLK, &lock) == 0)
             return TRUE;
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
@@ -399,7 +402,10 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD 
             return posix::Fail(ERROR_LOCK_VIOLATION);
         if (posix::EndRequested())
             return posix::Fail(ERROR_OPERATION_ABORTED);
-        posix::WaitUnlessEndRequested(LockRetryMs);
+        if (tries < LockYields)
+            sched_yield();
+        else
+            posix::WaitUnlessEndRequested(LockRetryMs);
     }
 }
 
