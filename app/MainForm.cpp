@@ -390,7 +390,7 @@ void TFormMain::ListDeleted(const std::string& path) {
     // together only for a log: a path of a deep tree is long, and a run
     // without a log would copy it for nothing at every file.
     if (FLog.IsOpen())
-        LogLine((FDryRun ? "would delete " : "deleted ") + path);
+        LogLine((FDryRun ? "would delete " : "deleted ") + path, path);
     vcl::TListBoxItems* lines = ListBoxFileList->Items();
     const int listed = lines->Count();
     if (listed < ListedPathsAtMost)
@@ -408,7 +408,7 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
     const DWORD error = TreeScanner->RemoveDoneDirectory();
     if (error == 0) {
         if (FLog.IsOpen())
-            LogLine("removed folder " + folder);
+            LogLine("removed folder " + folder, folder);
         return;
     }
     // A folder that could not be read has been named already (or was gone);
@@ -470,7 +470,7 @@ void TFormMain::ReportError(const std::string& line, TExitCode code) {
     LogLine(line);
 }
 
-void TFormMain::LogLine(const std::string& text) {
+void TFormMain::LogLine(const std::string& text, const std::string& recorded) {
     if (!FLog.IsOpen() || FLogBroken)
         return;
     DWORD error = ERROR_SUCCESS;
@@ -478,9 +478,15 @@ void TFormMain::LogLine(const std::string& text) {
         return;
     FLogBroken = true;
     NoteOutcome(TExitCode::Failed);
+    // What the line would have recorded is done already: it is named here,
+    // where it is still on record.
+    std::string rest;
+    if (!recorded.empty())
+        rest = "; not recorded there: " + recorded;
+    else if (FRunStarted)
+        rest = "; the run deletes nothing more";
     vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot write the log " + FLogFile +
-                                ": " + vcl::SysErrorMessage(error) +
-                                (FRunStarted ? "; the run deletes nothing more" : ""));
+                                ": " + vcl::SysErrorMessage(error) + rest);
 }
 
 std::string TFormMain::ReportLine() const {

@@ -76,8 +76,10 @@ class TFormMain : public vcl::TForm {
     // An error line on standard error and in the log, and its exit code.
     void ReportError(const std::string& line, TExitCode code);
     // A line of the log, when there is one. A line that cannot be written
-    // stops the deletions (none may go unrecorded) and fails the run.
-    void LogLine(const std::string& text);
+    // stops the deletions (none may go unrecorded) and fails the run; the
+    // path that it records (a deleted file, a removed folder), when it
+    // records one, is named in the error line instead.
+    void LogLine(const std::string& text, const std::string& recorded = std::string());
     // The log's last line (the report line, the elapsed seconds and the exit
     // code), once; the log is closed after it.
     void EndLog();

@@ -21,19 +21,47 @@ TRunLog::~TRunLog() {
 
 bool TRunLog::Open(const std::string& path, DWORD& error) {
     Close();
-    // Append access alone: every write lands at the end of the file as it is
-    // at that moment, whoever else writes to it. Others may read, append
-    // and delete while the run holds it.
-    FFile = CreateFileA(path.c_str(), FILE_APPEND_DATA,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Read access for the file's last byte, write access (not append alone)
+    // to cut a torn line off again: every line is written at the end as it is
+    // in the writer's turn. Where the file may be written but not read, the
+    // line end at the block's start is written without a look. Others may
+    // read, write and delete while the run holds it.
+    FReadable = true;
+    const auto open = [&](DWORD access) {
+        return CreateFileA(path.c_str(), access,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    FFile = open(GENERIC_READ | GENERIC_WRITE);
+    if (FFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        FReadable = false;
+        FFile = open(GENERIC_WRITE);
+    }
     if (FFile == INVALID_HANDLE_VALUE) {
         error = GetLastError();
         return false;
     }
+    FOnDisk = GetFileType(FFile) == FILE_TYPE_DISK;
+    FBlockStarting = true;
     FOpenedTick = GetTickCount();
     error = ERROR_SUCCESS;
     return true;
+}
+
+std::string TRunLog::LineStart() {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(FFile, &size) || size.QuadPart == 0)
+        return std::string();
+    if (!FReadable)
+        return LineEnd;
+    LARGE_INTEGER last{};
+    last.QuadPart = size.QuadPart - 1;
+    char byte = 0;
+    DWORD read = 0;
+    if (!SetFilePointerEx(FFile, last, nullptr, FILE_BEGIN) ||
+        !ReadFile(FFile, &byte, 1, &read, nullptr) || read != 1)
+        return LineEnd;
+    return byte == '\n' ? std::string() : std::string(LineEnd);
 }
 
 bool TRunLog::Write(const std::string& text, DWORD& error) {
@@ -41,34 +69,45 @@ bool TRunLog::Write(const std::string& text, DWORD& error) {
         error = ERROR_INVALID_HANDLE;
         return false;
     }
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    // Escaped, so that no name can write a line of its own and the file
-    // stays UTF-8 (LineEscapes.h).
-    const std::string line = LogTime(now) + " " + escapes::EscapedForLog(Utf8Text(text)) + LineEnd;
-#ifdef _WIN32
-    // Windows puts each write of an append-only handle at the end in one
-    // step; Wine finds the end and then writes there, so runs appending at
-    // once could write over each other's lines. The writers of a log take
-    // turns by a lock on one byte far past any end it will have, which keeps
-    // nobody else from the file. Where the lock is not granted, the write
-    // goes alone, as the system's own append.
+    // The writers of a log take turns by a lock on one byte far past any end
+    // it will have, which keeps nobody else from the file; in its turn a
+    // writer reads the time (so that the times in a log never go back), finds
+    // the end, writes there, and cuts back what did not go whole. Where the
+    // lock is not granted (a file system without locks, a stop request while
+    // another holds it), the line still goes to the end as it is found.
     OVERLAPPED turn{};
     turn.Offset = 0xFFFFFFFE;
     turn.OffsetHigh = 0x7FFFFFFF;
     const bool takingTurns = LockFileEx(FFile, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &turn) != FALSE;
-#endif
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    // Escaped, so that no name can write a line of its own and the file
+    // stays UTF-8 (LineEscapes.h).
+    std::string line = LogTime(now) + " " + escapes::EscapedForLog(Utf8Text(text)) + LineEnd;
+    LARGE_INTEGER end{};
+    bool placed = true;
+    if (FOnDisk) {
+        if (FBlockStarting)
+            line.insert(0, LineStart());
+        placed = GetFileSizeEx(FFile, &end) && SetFilePointerEx(FFile, end, nullptr, FILE_BEGIN);
+    }
     DWORD written = 0;
     const bool whole =
+        placed &&
         WriteFile(FFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
         written == line.size();
     error = whole ? ERROR_SUCCESS : GetLastError();
-#ifdef _WIN32
+    if (!whole && FOnDisk && placed) {
+        // No part of a line stays to be read as a record of its own.
+        SetFilePointerEx(FFile, end, nullptr, FILE_BEGIN);
+        SetEndOfFile(FFile);
+    }
     if (takingTurns)
         UnlockFileEx(FFile, 0, 1, 0, &turn);
-#endif
-    if (whole)
+    if (whole) {
+        FBlockStarting = false;
         return true;
+    }
     if (error == ERROR_SUCCESS)
         error = ERROR_DISK_FULL;
     return false;

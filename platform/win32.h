@@ -33,6 +33,8 @@ typedef void* LPVOID;
 typedef void* HANDLE;
 typedef uintptr_t UINT_PTR;
 typedef intptr_t LONG_PTR;
+typedef uintptr_t ULONG_PTR;
+typedef int64_t LONGLONG;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
@@ -68,6 +70,7 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_WRITE_PROTECT 19
 #define ERROR_NOT_READY 21
 #define ERROR_SHARING_VIOLATION 32
+#define ERROR_LOCK_VIOLATION 33
 #define ERROR_NOT_SUPPORTED 50
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_BUFFER_OVERFLOW 111
@@ -76,10 +79,13 @@ typedef intptr_t (*FARPROC)();
 #define ERROR_INVALID_NAME 123
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
+#define ERROR_NEGATIVE_SEEK 131
 #define ERROR_DIR_NOT_EMPTY 145
 #define ERROR_BUSY 170
 #define ERROR_ALREADY_EXISTS 183
 #define ERROR_FILENAME_EXCED_RANGE 206
+#define ERROR_FILE_TOO_LARGE 223
+#define ERROR_PIPE_NOT_CONNECTED 233
 #define ERROR_DIRECTORY 267
 #define ERROR_OPERATION_ABORTED 995
 #define ERROR_INVALID_FLAGS 1004
@@ -100,6 +106,7 @@ typedef intptr_t (*FARPROC)();
 
 // Opening a file for writing (CreateFileA): the access, sharing and
 // creation values the subset knows.
+#define GENERIC_READ 0x80000000
 #define GENERIC_WRITE 0x40000000
 #define FILE_APPEND_DATA 0x00000004
 #define FILE_SHARE_READ 0x00000001
@@ -108,6 +115,18 @@ typedef intptr_t (*FARPROC)();
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
 #define OPEN_ALWAYS 4
+
+// An open file: what kind it is (GetFileType), where its pointer goes
+// (SetFilePointerEx) and how a range of it is locked (LockFileEx).
+#define FILE_TYPE_UNKNOWN 0x0000
+#define FILE_TYPE_DISK 0x0001
+#define FILE_TYPE_CHAR 0x0002
+#define FILE_TYPE_PIPE 0x0003
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define LOCKFILE_FAIL_IMMEDIATELY 0x00000001
+#define LOCKFILE_EXCLUSIVE_LOCK 0x00000002
 
 // Reparse tags (WIN32_FIND_DATAA.dwReserved0 of a reparse point).
 #define IO_REPARSE_TAG_MOUNT_POINT 0xA0000003
@@ -165,6 +184,25 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 typedef SYSTEMTIME* LPSYSTEMTIME;
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};
+typedef LARGE_INTEGER* PLARGE_INTEGER;
+
+// The members the subset reads: the range's start for LockFileEx.
+struct OVERLAPPED {
+    ULONG_PTR Internal;
+    ULONG_PTR InternalHigh;
+    DWORD Offset;
+    DWORD OffsetHigh;
+    HANDLE hEvent;
+};
+typedef OVERLAPPED* LPOVERLAPPED;
 
 struct WIN32_FIND_DATAA {
     DWORD dwFileAttributes;
@@ -234,6 +272,17 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD
                    DWORD flags, HANDLE templateFile);
 // `overlapped` must be null.
 BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void* overlapped);
+// `overlapped` must be null.
+BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read, void* overlapped);
+DWORD GetFileType(HANDLE file);
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER newPointer, DWORD method);
+BOOL SetEndOfFile(HANDLE file);
+// `reserved` must be 0 and the lock exclusive (LOCKFILE_EXCLUSIVE_LOCK).
+BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh,
+                LPOVERLAPPED overlapped);
+BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytesLow, DWORD bytesHigh,
+                  LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE handle);
 
 void GetSystemTime(LPSYSTEMTIME time);

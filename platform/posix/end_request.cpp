@@ -1,7 +1,9 @@
 // Requests to end the process: SIGTERM, SIGINT and SIGHUP set a flag and wake
 // whoever waits, instead of ending the process in the middle of a file; the
 // file operations, Sleep and the message queue look at the flag. SIGPIPE is
-// ignored, so that a write to a closed pipe fails and the run goes on.
+// ignored, so that a write to a closed pipe fails and the run goes on, and
+// so is SIGXFSZ, so that a write past the file-size limit (ulimit -f,
+// LimitFSIZE=) fails as a full disk does instead of ending the process.
 #include "posix_host.h"
 
 #include <cerrno>
@@ -44,6 +46,7 @@ void HandleEndRequests() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     if (WakeRead < 0) {
         int ends[2];

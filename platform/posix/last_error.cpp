@@ -71,6 +71,8 @@ DWORD ErrorFromErrno(int error) {
     case ENOSPC:
     case EDQUOT:
         return ERROR_DISK_FULL;
+    case EFBIG:
+        return ERROR_FILE_TOO_LARGE;
     case EINVAL:
         return ERROR_INVALID_PARAMETER;
     case EBADF:

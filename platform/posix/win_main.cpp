@@ -6,6 +6,10 @@
 #include "command_line.h"
 #include "posix_host.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The command line after its first token (the program's path) and the
@@ -22,9 +26,25 @@ LPSTR AfterProgramPath(LPSTR line) {
     return line;
 }
 
+// Standard input, output and error that the starter left closed are opened
+// on /dev/null. Else the first file the program opens (the log) would take
+// descriptor 2, and every error line would go into it a second time,
+// without its time.
+void MakeStandardStreamsWhole() {
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        // The lowest free number: this one, as those below it are open.
+        const int null = open("/dev/null", descriptor == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != descriptor)
+            close(null);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    MakeStandardStreamsWhole();
     posix::SetCommandLineArguments(argc, argv);
     // A request to stop ends the run at its next file, with its report; a
     // reader of the output that went away costs the output, not the run.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,19 @@ std::unique_ptr<ProgramCopy> CopyFor(const ProgramOptions& options) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(126);
     }
+    if (options.fileSizeLimit > 0) {
+        const struct rlimit limit = {static_cast<rlim_t>(options.fileSizeLimit),
+                                     static_cast<rlim_t>(options.fileSizeLimit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    if (options.deadlineSeconds > 0) {
+        std::signal(SIGALRM, SIG_DFL);
+        alarm(options.deadlineSeconds); // kept across the exec
+    }
+    if (options.streamsClosed)
+        close_range(0, 2, 0);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& argument : arguments)

@@ -33,6 +33,14 @@ struct ProgramOptions {
     // lie where that user cannot reach.
     bool unprivileged = false;
     Output output = Output::Captured;
+    // The file-size limit of the run in bytes (ulimit -f), or 0 for none.
+    long fileSizeLimit = 0;
+    // Started with standard input, output and error closed, as some
+    // schedulers start a program; out and err are then empty.
+    bool streamsClosed = false;
+    // Seconds after which the run is ended by SIGALRM (exit code 142), so
+    // that a run that hangs fails its test instead of holding it; 0 for none.
+    unsigned deadlineSeconds = 0;
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,

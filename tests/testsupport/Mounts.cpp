@@ -9,10 +9,12 @@
 
 namespace testsupport {
 
-ScopedMount::ScopedMount(Kind kind, const std::string& target, const std::string& source)
+ScopedMount::ScopedMount(Kind kind, const std::string& target, const std::string& source,
+                         const std::string& tmpfsSize)
     : FTarget(target) {
+    const std::string size = "size=" + tmpfsSize;
     const int result = kind == Kind::Tmpfs
-                           ? mount("snipwood-test", target.c_str(), "tmpfs", 0, "size=16m")
+                           ? mount("snipwood-test", target.c_str(), "tmpfs", 0, size.c_str())
                            : mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr);
     FMounted = result == 0;
     if (!FMounted)

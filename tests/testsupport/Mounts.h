@@ -15,8 +15,10 @@ class ScopedMount {
   public:
     enum class Kind { Tmpfs, Bind };
     // Mounts onto the existing folder `target`; `source` is the folder to
-    // bind (unused for a tmpfs). A mount that fails leaves Mounted() false.
-    ScopedMount(Kind kind, const std::string& target, const std::string& source = "");
+    // bind (unused for a tmpfs), `tmpfsSize` a tmpfs's room as its size=
+    // option has it ("128k"). A mount that fails leaves Mounted() false.
+    ScopedMount(Kind kind, const std::string& target, const std::string& source = "",
+                const std::string& tmpfsSize = "16m");
     ~ScopedMount();
     ScopedMount(const ScopedMount&) = delete;
     ScopedMount& operator=(const ScopedMount&) = delete;

@@ -2,13 +2,17 @@
 // Wine can make or change while the run goes on: a chain of folders far
 // deeper than MAX_PATH and than a recursive walk's stack would allow, and a
 // folder swapped for a symbolic link to a folder outside the tree during
-// the run. Both need Wine's Unix side and skip elsewhere.
+// the run; and a log on a file system that fills during the run. All need
+// Wine's Unix side and skip elsewhere.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
 #include "UnixSide.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +228,88 @@ TEST_F(UnixSideTest, AFolderSwappedForALinkOutDuringTheRunLeadsNowhere) {
     cleanUp.clear();
     EXPECT_EQ(tree.List(),
               (Names{"m-target/", "m-target/sub/", "m-target/sub/y.log", "m-target/x.log"}));
+}
+
+// A log on a file system that fills in the middle of a run: a tmpfs of
+// 128 KiB mounted from the Unix side (as root; elsewhere the test skips).
+// Every file gone is named once, in the log or on the one error line; the
+// log holds whole lines only, and once there is room the next run's block
+// starts on a line of its own.
+TEST_F(UnixSideTest, AFullDiskLosesNoDeletionAndLeavesNoTornLine) {
+    constexpr int Files = 2500;
+    const std::string small = logs.Path("small");
+    ASSERT_TRUE(CreateDirectoryA(small.c_str(), nullptr));
+    const std::string unixSmall = UnixNameOf(small);
+    if (!RunShell("[ $(id -u) = 0 ] && mount -t tmpfs -o size=128k snipwood-test '" + unixSmall +
+                      "'",
+                  Marker("mounted")))
+        GTEST_SKIP() << "no tmpfs could be mounted on the Unix side (that needs root)";
+    cleanUp = "umount -l '" + unixSmall + "'";
+    const std::string make = "my $t = time - 30 * 86400; for (10000.." +
+                             std::to_string(10000 + Files - 1) +
+                             ") { my $n = qq(f$_-with-a-longer-name.log); open(my $f, q(>), $n) "
+                             "or die; close $f; utime($t, $t, $n) or die }";
+    ASSERT_TRUE(RunShell("cd '" + unixTree + "' && perl -e '" + make + "'", Marker("files-made")))
+        << "the files could not be made";
+    const std::string filler = small + "\\filler";
+    std::ofstream(filler, std::ios::binary) << std::string(16384, 'x');
+
+    const std::string log = small + "\\run.log";
+    const std::string errors = logs.Path("errors.txt");
+    {
+        SnipwoodProcess process(
+            "--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -MIN", -1, errors);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
+        EXPECT_EQ(code, 1u) << FileContents(errors);
+    }
+    const std::string text = FileContents(log);
+    ASSERT_TRUE(text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+        << "the last line is not whole";
+    const std::regex form("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (.*)");
+    std::set<std::string> named;
+    for (const std::string& line : Lines(text)) {
+        std::smatch parts;
+        if (!std::regex_match(line, parts, form)) {
+            ADD_FAILURE() << "a line without its time: " << line;
+            continue;
+        }
+        const std::string record = parts[1];
+        if (record.rfind("deleted ", 0) == 0) {
+            EXPECT_TRUE(named.insert(record.substr(8)).second) << record;
+        }
+    }
+    const std::vector<std::string> errorLines = Lines(FileContents(errors));
+    ASSERT_EQ(errorLines.size(), 1u) << FileContents(errors);
+    const std::string head = "snipwood: cannot write the log " + log + ": ";
+    const std::string::size_type at = errorLines[0].find("; not recorded there: ");
+    ASSERT_EQ(errorLines[0].rfind(head, 0), 0u) << errorLines[0];
+    ASSERT_NE(at, std::string::npos) << errorLines[0];
+    EXPECT_TRUE(named.insert(errorLines[0].substr(at + 22)).second) << errorLines[0];
+    int gone = 0;
+    for (int i = 0; i < Files; ++i) {
+        const std::string path =
+            tree.Path("f" + std::to_string(10000 + i) + "-with-a-longer-name.log");
+        const bool there = Exists(path);
+        gone += there ? 0 : 1;
+        EXPECT_NE(there, named.count(path) == 1) << path;
+    }
+    EXPECT_EQ(named.size(), static_cast<std::size_t>(gone));
+    EXPECT_LT(gone, Files) << "the log never stopped the run";
+
+    ASSERT_TRUE(DeleteFileA(filler.c_str()));
+    {
+        SnipwoodProcess process(
+            "--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " nothing.log -MIN", -1, errors);
+        DWORD code = 12345;
+        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
+        EXPECT_EQ(code, 0u) << FileContents(errors);
+    }
+    const std::string after = FileContents(log);
+    ASSERT_EQ(after.compare(0, text.size(), text), 0);
+    const std::vector<std::string> next = Lines(after.substr(text.size()));
+    ASSERT_EQ(next.size(), 2u) << after.substr(text.size());
+    EXPECT_NE(next[0].find(" started: "), std::string::npos) << next[0];
 }
 
 } // namespace

@@ -971,6 +971,34 @@ TEST_F(EndToEndTest, AStartFolderSpelledWithDotsIsMadePlain) {
     EXPECT_EQ(outcome.list.lines[0], tree.Path("start/old.log"));
 }
 
+// A log that ends in a torn line (an earlier run's, or another writer's):
+// the next block starts on a line of its own, and a log that ends whole gets
+// no empty line.
+TEST_F(EndToEndTest, ARunStartsItsLogBlockOnALineOfItsOwn) {
+    TempTree logs;
+    const std::string torn = "2026-12-17T03:15:00Z deleted C:\\srv";
+    logs.File("run.log", torn);
+    const std::string log = logs.Path("run.log");
+    tree.File("old.log", DaysAgo(30));
+    RunToEnd("--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -MIN");
+    tree.File("old.log", DaysAgo(30));
+    RunToEnd("--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -MIN");
+    const std::string text = FileContents(log);
+    ASSERT_EQ(text.compare(0, torn.size() + 2, torn + "\r\n"), 0) << text;
+    std::vector<std::string> texts;
+    for (const std::string& line : LogLines(logs.Path("run.log")))
+        texts.push_back(AfterTime(line));
+    ASSERT_EQ(texts.size(), 7u) << text;
+    EXPECT_EQ(texts[0], "deleted C:\\srv");
+    for (const std::size_t start : {1u, 4u}) {
+        EXPECT_EQ(
+            texts[start].rfind(std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: ", 0),
+            0u)
+            << texts[start];
+        EXPECT_EQ(texts[start + 1], "deleted " + tree.Path("old.log"));
+    }
+}
+
 // Exclusions on Windows: a file pattern, a folder pattern with -EMPTY, a
 // pattern of the start folder's own name, caseless beyond ASCII as the
 // masks; a pattern with either delimiter is refused.
