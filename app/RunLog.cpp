@@ -11,6 +11,17 @@ const char* const LineEnd = "\r\n";
 const char* const LineEnd = "\n";
 #endif
 
+// Whether `file` is a file on disk, which a walk could meet. Windows gives
+// no identity of a device (NUL, CON); Linux gives one of every open file.
+bool IsFileOnDisk(HANDLE file) {
+#ifdef _WIN32
+    return GetFileType(file) == FILE_TYPE_DISK;
+#else
+    (void)file;
+    return true;
+#endif
+}
+
 } // namespace
 
 TRunLog::~TRunLog() {
@@ -21,12 +32,25 @@ bool TRunLog::Open(const std::string& path, DWORD& error) {
     Close();
     // Append access alone: every write lands at the end of the file as it is
     // at that moment, whoever else writes to it. Others may read, append
-    // and delete while the run holds it.
-    FFile = CreateFileA(path.c_str(), FILE_APPEND_DATA,
+    // and delete while the run holds it. Reading the attributes lets the
+    // handle tell which file it holds.
+    FFile = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (FFile == INVALID_HANDLE_VALUE) {
         error = GetLastError();
+        return false;
+    }
+    // From the handle, once: the path may lead elsewhere by the time the
+    // walk meets the file.
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(FFile, &information)) {
+        FIdentity =
+            TFileIdentity{information.dwVolumeSerialNumber,
+                          (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    } else if (IsFileOnDisk(FFile)) {
+        error = GetLastError();
+        Close();
         return false;
     }
     FOpenedTick = GetTickCount();
@@ -79,6 +103,7 @@ void TRunLog::Close() {
     if (FFile != INVALID_HANDLE_VALUE)
         CloseHandle(FFile);
     FFile = INVALID_HANDLE_VALUE;
+    FIdentity.reset();
 }
 
 std::string LogTime(const SYSTEMTIME& time) {

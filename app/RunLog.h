@@ -3,8 +3,10 @@
 // the run goes, so that a run that is stopped still leaves what it did.
 #pragma once
 
+#include "FileIdentity.h"
 #include "win32.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +17,18 @@ class TRunLog {
     TRunLog(const TRunLog&) = delete;
     TRunLog& operator=(const TRunLog&) = delete;
 
-    // Opens `path` for appending, creating it when it is missing, and starts
-    // the clock of the run's elapsed time. False, with the system's error
-    // code in `error`, when it cannot be opened.
+    // Opens `path` for appending, creating it when it is missing, reads
+    // which file it opened (FileIdentity) and starts the clock of the run's
+    // elapsed time. False, with the system's error code in `error`, when it
+    // cannot be opened, or when it is a file on disk whose identity the
+    // system does not tell: a run could not keep it then.
     bool Open(const std::string& path, DWORD& error);
     bool IsOpen() const { return FFile != INVALID_HANDLE_VALUE; }
+    // The file the log writes to, as its handle told at Open: the file that
+    // the run must not delete, whatever its name leads to since. Empty when
+    // closed, and for a device that the system gives no identity (NUL on
+    // Windows), which no folder holds.
+    const std::optional<TFileIdentity>& FileIdentity() const { return FIdentity; }
     // Appends `text` (in the program's 8-bit code page) as one line, its UTC
     // time in front. The line and its end go to the file in one write, which
     // the file's append mode puts at the end as it is then, so that two runs
@@ -32,6 +41,7 @@ class TRunLog {
 
   private:
     HANDLE FFile = INVALID_HANDLE_VALUE;
+    std::optional<TFileIdentity> FIdentity;
     DWORD FOpenedTick = 0;
 };
 

@@ -1,10 +1,13 @@
 // CreateFileA, WriteFile and CloseHandle for a file that is only appended
 // to, as a log is: every write goes to the end of the file as it is at that
 // moment (O_APPEND), so that writers of one file never overwrite each other
-// and a line written by one call is never split by another process's.
+// and a line written by one call is never split by another process's; and
+// GetFileInformationByHandle, which tells which file a handle holds.
 // A file handle is a number from the table of open files (handle_table.h).
 #include "errors.h"
+#include "file_time.h"
 #include "handle_table.h"
+#include "mount_root.h"
 #include "posix_host.h"
 
 #include <cerrno>
@@ -45,7 +48,8 @@ HANDLE FailToOpen(DWORD code) {
 //   a read-only file                    -> INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED
 //                                          (also for root, as for an administrator)
 //   an empty path                       -> INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND
-//   any other access, creation, flags, a security record or a template
+//   any access but FILE_APPEND_DATA (with or without FILE_READ_ATTRIBUTES),
+//   any other creation, flags, a security record or a template
 //                                       -> here INVALID_HANDLE_VALUE,
 //                                          ERROR_INVALID_PARAMETER: not in the subset
 // Linux keeps no sharing locks: `share` is not looked at. A link is followed.
@@ -54,7 +58,8 @@ HANDLE FailToOpen(DWORD code) {
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation,
                    DWORD flags, HANDLE templateFile) {
     (void)share;
-    if (access != FILE_APPEND_DATA || (creation != OPEN_ALWAYS && creation != OPEN_EXISTING) ||
+    if ((access & ~DWORD{FILE_READ_ATTRIBUTES}) != FILE_APPEND_DATA ||
+        (creation != OPEN_ALWAYS && creation != OPEN_EXISTING) ||
         (flags != 0 && flags != FILE_ATTRIBUTE_NORMAL) || security != nullptr ||
         templateFile != nullptr)
         return FailToOpen(ERROR_INVALID_PARAMETER);
@@ -136,5 +141,55 @@ BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written, void
 BOOL CloseHandle(HANDLE handle) {
     if (Files().Remove(handle) == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);
+    return TRUE;
+}
+
+namespace {
+
+FILETIME FileTimeOf(const struct statx_timestamp& t) {
+    return posix::FileTimeFromTicks(posix::TicksFromUnixTime(t.tv_sec, t.tv_nsec));
+}
+
+} // namespace
+
+// GetFileInformationByHandle, as Windows answers it:
+//   an open file                        -> TRUE, what the file is now
+//   a handle not open (closed, made up) -> FALSE, ERROR_INVALID_HANDLE
+//   no record                           -> here FALSE, ERROR_INVALID_PARAMETER
+// The volume's serial number is the device number and the file index the
+// inode, as the folder walk's looks give them (FolderWalk.h): the kernel
+// keeps a device number in 32 bits, and the serial holds all of it. The
+// attributes are FILE_ATTRIBUTE_READONLY without the owner's write
+// permission, else FILE_ATTRIBUTE_NORMAL (a handle has no name to be hidden
+// by); the creation time is the birth time where the file system keeps one,
+// else the last write. Like the opening, a request to end does not stop it.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    if (information == nullptr)
+        return posix::Fail(ERROR_INVALID_PARAMETER);
+    const OpenFile* open = Files().Find(file);
+    if (open == nullptr)
+        return posix::Fail(ERROR_INVALID_HANDLE);
+    struct statx st;
+    if (statx(open->descriptor, "", AT_EMPTY_PATH,
+              STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_ATIME |
+                  STATX_MTIME | STATX_BTIME,
+              &st) != 0)
+        return posix::FailWithErrno(errno);
+    *information = BY_HANDLE_FILE_INFORMATION{};
+    information->dwFileAttributes = S_ISDIR(st.stx_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
+    if ((st.stx_mode & S_IWUSR) == 0)
+        information->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (information->dwFileAttributes == 0)
+        information->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    information->ftLastWriteTime = FileTimeOf(st.stx_mtime);
+    information->ftLastAccessTime = FileTimeOf(st.stx_atime);
+    information->ftCreationTime =
+        (st.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(st.stx_btime) : information->ftLastWriteTime;
+    information->dwVolumeSerialNumber = static_cast<DWORD>(posix::DeviceOf(st));
+    information->nFileSizeHigh = static_cast<DWORD>(st.stx_size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(st.stx_size & 0xffffffffu);
+    information->nNumberOfLinks = st.stx_nlink;
+    information->nFileIndexHigh = static_cast<DWORD>(st.stx_ino >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(st.stx_ino & 0xffffffffu);
     return TRUE;
 }

@@ -19,7 +19,8 @@ struct Access {
     static HANDLE Handle(const HeldFolder& folder) { return folder.FHandle; }
     static Identity& Id(HeldFolder& folder) { return folder.FIdentity; }
     static HANDLE& Handle(FileLook& look) { return look.FHandle; }
-    static uint64_t& FileId(FileLook& look) { return look.FFileId; }
+    static Identity& Id(FileLook& look) { return look.FIdentity; }
+    static uint64_t& FileId(FileLook& look) { return look.FIdentity.fileLow; }
 };
 
 namespace {
@@ -144,6 +145,29 @@ DWORD FileIdOf(HANDLE handle, uint64_t& fileId) {
     if (!NT_SUCCESS(status))
         return Win32Error(status);
     fileId = static_cast<uint64_t>(internal.IndexNumber.QuadPart);
+    return 0;
+}
+
+// The serial number of the volume that holds the object open as `handle`,
+// from the query that GetFileInformationByHandle makes for its
+// dwVolumeSerialNumber: a look's identity is then the same as that call
+// gives of another handle to the file (FolderWalk.h: FileLook::Id).
+// FileIdInfo's serial, which the folders' identities carry, need not be
+// that number: it is 64 bits wide where the file system keeps so wide a
+// serial (NTFS, ReFS).
+DWORD VolumeSerialOf(HANDLE handle, uint64_t& serial) {
+    // The label follows the fixed part; a volume's label has at most 32
+    // characters, and a longer one is cut off with the fixed part whole.
+    struct {
+        FILE_FS_VOLUME_INFORMATION fixed;
+        WCHAR label[32];
+    } volume;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        NtQueryVolumeInformationFile(handle, &io, &volume, sizeof volume, FileFsVolumeInformation);
+    if (!NT_SUCCESS(status) && status != nt::StatusBufferOverflow)
+        return Win32Error(status);
+    serial = volume.fixed.VolumeSerialNumber;
     return 0;
 }
 
@@ -361,8 +385,8 @@ FileLook::~FileLook() {
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(std::exchange(other.attributes, 0)), size(std::exchange(other.size, 0)),
       lastWrite(std::exchange(other.lastWrite, FILETIME{})),
-      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)),
-      FFileId(std::exchange(other.FFileId, 0)) {}
+      FIdentity(std::exchange(other.FIdentity, Identity{})),
+      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
 
 FileLook& FileLook::operator=(FileLook&& other) noexcept {
     if (this != &other) {
@@ -370,8 +394,8 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         attributes = std::exchange(other.attributes, 0);
         size = std::exchange(other.size, 0);
         lastWrite = std::exchange(other.lastWrite, FILETIME{});
+        FIdentity = std::exchange(other.FIdentity, Identity{});
         FHandle = std::exchange(other.FHandle, INVALID_HANDLE_VALUE);
-        FFileId = std::exchange(other.FFileId, 0);
     }
     return *this;
 }
@@ -380,7 +404,7 @@ void FileLook::Release() {
     if (FHandle != INVALID_HANDLE_VALUE)
         CloseHandle(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
-    FFileId = 0;
+    FIdentity = Identity{};
 }
 
 // The start folder is the user's choice, a link included: it is opened
@@ -516,8 +540,12 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
         return GetLastError();
     if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return ERROR_ACCESS_DENIED;
-    if (const DWORD error = FileIdOf(opened.handle, Access::FileId(look)))
+    Identity identity;
+    if (const DWORD error = FileIdOf(opened.handle, identity.fileLow))
         return error;
+    if (const DWORD error = VolumeSerialOf(opened.handle, identity.volume))
+        return error;
+    Access::Id(look) = identity;
     look.attributes = basic.FileAttributes;
     look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
     look.lastWrite.dwLowDateTime = basic.LastWriteTime.LowPart;
