@@ -606,6 +606,56 @@ TEST_F(EndToEndTest, TheLogRecordsTheRunInUtf8) {
     EXPECT_TRUE(IsLastLine(texts[4], "1 files deleted", 1)) << texts[4];
 }
 
+// The run's own log, old by a negative age as every file is then, stays
+// under each of its names (a hard link in a subfolder too): the window lists
+// it, and the log names it, once as kept, and the block is whole to its last
+// line. A preview shows it the same.
+TEST_F(EndToEndTest, ARunNeverDeletesItsOwnLog) {
+    tree.File("a.log", DaysAgo(30));
+    tree.File("run.log");
+    tree.Dir("sub");
+    ASSERT_TRUE(
+        CreateHardLinkA(tree.Path("sub/link.log").c_str(), tree.Path("run.log").c_str(), nullptr));
+    const std::string log = tree.Path("run.log");
+    const std::string rest = " -1 " + Quoted(tree.Path()) + " *.log";
+    const std::vector<std::string> kept = {"kept " + log + ": it is this run's log",
+                                           "kept " + tree.Path("sub/link.log") +
+                                               ": it is this run's log"};
+    const auto expectBlock = [&](const std::vector<std::string>& texts, const std::string& started,
+                                 const std::string& gone, const std::string& report) {
+        ASSERT_EQ(texts.size(), 5u);
+        EXPECT_EQ(texts[0],
+                  std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: " + started);
+        EXPECT_EQ(texts[1], gone + tree.Path("a.log"));
+        EXPECT_EQ(texts[2], kept[0]);
+        EXPECT_EQ(texts[3], kept[1]);
+        EXPECT_TRUE(IsLastLine(texts[4], report, 0)) << texts[4];
+    };
+    const auto texts = [&] {
+        std::vector<std::string> found;
+        for (const std::string& line : LogLines(log))
+            found.push_back(AfterTime(line));
+        return found;
+    };
+
+    RunToEnd("--dry-run --log " + Quoted(log) + rest + " -MIN");
+    expectBlock(texts(), "--dry-run --log " + log + " -1 " + tree.Path() + " *.log -MIN",
+                "would delete ", "1 files would be deleted");
+    EXPECT_EQ(Left(), (Names{"a.log", "run.log", "sub/", "sub/link.log"}));
+
+    const Outcome outcome =
+        RunAndRead("--log " + Quoted(log) + rest, {tree.Path("a.log")}, {0, 1, 2, 3});
+    EXPECT_EQ(outcome.report, "1 files deleted");
+    EXPECT_EQ(outcome.list.count, 3);
+    EXPECT_EQ(outcome.list.lines,
+              (std::vector<std::string>{tree.Path("a.log"), kept[0], kept[1], ""}));
+    EXPECT_EQ(Left(), (Names{"run.log", "sub/", "sub/link.log"}));
+    const std::vector<std::string> both = texts();
+    ASSERT_EQ(both.size(), 10u);
+    expectBlock(std::vector<std::string>(both.begin() + 5, both.end()),
+                "--log " + log + " -1 " + tree.Path() + " *.log", "deleted ", "1 files deleted");
+}
+
 // Two runs appending to one log at once: every line whole, each run's lines
 // in its own order.
 TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {
