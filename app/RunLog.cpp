@@ -30,10 +30,10 @@ TRunLog::~TRunLog() {
 
 bool TRunLog::Open(const std::string& path, DWORD& error) {
     Close();
-    // Append access alone: every write lands at the end of the file as it is
-    // at that moment, whoever else writes to it. Others may read, append
-    // and delete while the run holds it. Reading the attributes lets the
-    // handle tell which file it holds.
+    // Append access and no other writing: every write lands at the end of
+    // the file as it is at that moment, whoever else writes to it. Others
+    // may read, append and delete while the run holds it. Reading the
+    // attributes lets the handle tell which file it holds.
     FFile = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -176,8 +176,8 @@ DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context);
 DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
                   HeldFolder& child);
 
-// Reads the file `name` of `parent` afresh: its attributes, size,
-// last-write time and identity. What is looked at is the entry itself, never a link's
+// Reads the file `name` of `parent` afresh: its attributes, size, last-write
+// time and identity. What is looked at is the entry itself, never a link's
 // target: a plain file, or a link that counts as a file (to a file, or to
 // nothing: its own time and FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by
 // name takes them. Refuses a folder and a link that counts as a folder

@@ -176,11 +176,8 @@ BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION inform
               &st) != 0)
         return posix::FailWithErrno(errno);
     *information = BY_HANDLE_FILE_INFORMATION{};
-    information->dwFileAttributes = S_ISDIR(st.stx_mode) ? FILE_ATTRIBUTE_DIRECTORY : 0;
-    if ((st.stx_mode & S_IWUSR) == 0)
-        information->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
-    if (information->dwFileAttributes == 0)
-        information->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    information->dwFileAttributes =
+        (st.stx_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
     information->ftLastWriteTime = FileTimeOf(st.stx_mtime);
     information->ftLastAccessTime = FileTimeOf(st.stx_atime);
     information->ftCreationTime =
