@@ -151,11 +151,13 @@ DWORD FileIdOf(HANDLE handle, uint64_t& fileId) {
 // The serial number of the volume that holds the object open as `handle`,
 // from the query that GetFileInformationByHandle makes for its
 // dwVolumeSerialNumber: a look's identity is then the same as that call
-// gives of another handle to the file (FolderWalk.h: FileLook::Id).
-// FileIdInfo's serial, which the folders' identities carry, need not be
-// that number: it is 64 bits wide where the file system keeps so wide a
-// serial (NTFS, ReFS).
-DWORD VolumeSerialOf(HANDLE handle, uint64_t& serial) {
+// gives of another handle to the file (FolderWalk.h: FileLook::Id). Where
+// the query fails, 0, which is what that call reports then: Wine fails it
+// for a folder that its mount manager does not know (a tmpfs mounted in
+// the tree of a drive) or that was renamed since the open. FileIdInfo's
+// serial, which the folders' identities carry, need not be that number: it
+// is 64 bits wide where the file system keeps so wide a serial (NTFS, ReFS).
+uint64_t VolumeSerialOf(HANDLE handle) {
     // The label follows the fixed part; a volume's label has at most 32
     // characters, and a longer one is cut off with the fixed part whole.
     struct {
@@ -165,10 +167,9 @@ DWORD VolumeSerialOf(HANDLE handle, uint64_t& serial) {
     IO_STATUS_BLOCK io{};
     const NTSTATUS status =
         NtQueryVolumeInformationFile(handle, &io, &volume, sizeof volume, FileFsVolumeInformation);
-    if (!NT_SUCCESS(status) && status != nt::StatusBufferOverflow)
-        return Win32Error(status);
-    serial = volume.fixed.VolumeSerialNumber;
-    return 0;
+    return NT_SUCCESS(status) || status == nt::StatusBufferOverflow
+               ? volume.fixed.VolumeSerialNumber
+               : 0;
 }
 
 // The identity and attributes of an open folder; the volume is the serial
@@ -543,8 +544,7 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     Identity identity;
     if (const DWORD error = FileIdOf(opened.handle, identity.fileLow))
         return error;
-    if (const DWORD error = VolumeSerialOf(opened.handle, identity.volume))
-        return error;
+    identity.volume = VolumeSerialOf(opened.handle);
     Access::Id(look) = identity;
     look.attributes = basic.FileAttributes;
     look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
