@@ -33,7 +33,7 @@ const char* const HelpLines[] = {
     "   --dry-run: a preview; list what would be deleted and delete nothing",
     "   --log FILE: append the run to FILE, one line per deletion, error and",
     "      folder removed, each with its UTC time; FILE cannot be written: nothing",
-    "      runs; a line refused is recorded there too",
+    "      runs; a refused line is recorded there; it never deletes its own log",
     "   --exclude PATTERN: keep every file and folder whose name matches PATTERN",
     "      (a wildcard, without a folder delimiter); an excluded folder is not",
     "      entered; may be given again",

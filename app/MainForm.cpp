@@ -303,6 +303,7 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     TreeScanner->SetInitialDirectory(folder);
     TreeScanner->SetFileMaskCommaText(masks);
     TreeScanner->SetExclusions(FExclusions);
+    TreeScanner->SetKeptFile(FLog.FileIdentity());
     FDeletedCount = 0;
 
     auto finishWalk = [&] {
@@ -355,6 +356,15 @@ void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     const bool keptByRules = (TreeScanner->FileAttributes() & FILE_ATTRIBUTE_READONLY) != 0;
     if (!MayChange())
         return;
+    // The log stays whatever the rules say: the run is on record there. It
+    // is named, in the list beyond its limit too, so that nobody looks for
+    // it among the deleted.
+    if (TreeScanner->FoundFileIsKept()) {
+        const std::string line = "kept " + path + ": it is this run's log";
+        LogLine(line);
+        ListBoxFileList->Items()->Add(line);
+        return;
+    }
     try {
         if (FDryRun) {
             if (!keptByRules)

@@ -25,7 +25,8 @@ bool TRunLog::Open(const std::string& path, DWORD& error) {
     // to cut a torn line off again: every line is written at the end as it is
     // in the writer's turn. Where the file may be written but not read, the
     // line end at the block's start is written without a look. Others may
-    // read, write and delete while the run holds it.
+    // read, write and delete while the run holds it. Reading the attributes
+    // lets the handle tell which file it holds.
     FReadable = true;
     const auto open = [&](DWORD access) {
         return CreateFileA(path.c_str(), access,
@@ -35,7 +36,7 @@ bool TRunLog::Open(const std::string& path, DWORD& error) {
     FFile = open(GENERIC_READ | GENERIC_WRITE);
     if (FFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
         FReadable = false;
-        FFile = open(GENERIC_WRITE);
+        FFile = open(GENERIC_WRITE | FILE_READ_ATTRIBUTES);
     }
     if (FFile == INVALID_HANDLE_VALUE) {
         error = GetLastError();
@@ -43,6 +44,18 @@ bool TRunLog::Open(const std::string& path, DWORD& error) {
     }
     FOnDisk = GetFileType(FFile) == FILE_TYPE_DISK;
     FBlockStarting = true;
+    // From the handle, once: the path may lead elsewhere by the time the
+    // walk meets the file.
+    BY_HANDLE_FILE_INFORMATION information;
+    if (GetFileInformationByHandle(FFile, &information)) {
+        FIdentity =
+            TFileIdentity{information.dwVolumeSerialNumber,
+                          (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    } else if (FOnDisk) {
+        error = GetLastError();
+        Close();
+        return false;
+    }
     FOpenedTick = GetTickCount();
     error = ERROR_SUCCESS;
     return true;
@@ -122,6 +135,7 @@ void TRunLog::Close() {
     if (FFile != INVALID_HANDLE_VALUE)
         CloseHandle(FFile);
     FFile = INVALID_HANDLE_VALUE;
+    FIdentity.reset();
 }
 
 std::string LogTime(const SYSTEMTIME& time) {

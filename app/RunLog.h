@@ -7,8 +7,10 @@
 // own, and every byte is valid UTF-8.
 #pragma once
 
+#include "FileIdentity.h"
 #include "win32.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,18 @@ class TRunLog {
     TRunLog& operator=(const TRunLog&) = delete;
 
     // Opens `path` for appending, creating it when it is missing (on Linux a
-    // link to nothing is refused, not followed), and starts the clock of the
-    // run's elapsed time. False, with the system's error code in `error`, when it
-    // cannot be opened.
+    // link to nothing is refused, not followed), reads which file it opened
+    // (FileIdentity) and starts the clock of the run's elapsed time. False,
+    // with the system's error code in `error`, when it cannot be opened, or
+    // when it is a file on disk whose identity the system does not tell: a
+    // run could not keep it then.
     bool Open(const std::string& path, DWORD& error);
     bool IsOpen() const { return FFile != INVALID_HANDLE_VALUE; }
+    // The file the log writes to, as its handle told at Open: the file that
+    // the run must not delete, whatever its name leads to since. Empty when
+    // closed, and for a device that the system gives no identity (NUL on
+    // Windows), which no folder holds.
+    const std::optional<TFileIdentity>& FileIdentity() const { return FIdentity; }
     // Appends `text` (in the program's 8-bit code page) as one line, its UTC
     // time in front. The writers of a log take turns (a lock); in its turn
     // the line and its end go to the end of the file in one write, so that
@@ -43,6 +52,7 @@ class TRunLog {
     std::string LineStart();
 
     HANDLE FFile = INVALID_HANDLE_VALUE;
+    std::optional<TFileIdentity> FIdentity;
     DWORD FOpenedTick = 0;
     // A file on a disk, which has an end to find and to cut back to; a pipe
     // or a device (/dev/null, a terminal) is only written to.

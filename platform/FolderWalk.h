@@ -126,16 +126,22 @@ class FileLook {
     FILETIME lastWrite{};
     // Whether this holds a look that a deletion can use.
     bool Taken() const;
+    // Which file was looked at, in the form GetFileInformationByHandle gives
+    // of a handle to it: the volume's serial number in `volume` (on Linux
+    // the device number) and the 64-bit file index in `fileLow` (the inode);
+    // `fileHigh` is 0. Every hard link of a file gives the same. Empty once
+    // released.
+    const Identity& Id() const { return FIdentity; }
     void Release();
 
   private:
     friend struct Access;
+    Identity FIdentity;
 #ifdef _WIN32
     // Open for reading attributes only, so that a look stands in no one's
     // way; the deletion opens the same file again through it, and the file
-    // it gets must still have the id that the look read.
+    // it gets must still have the file index that the look read.
     HANDLE FHandle = INVALID_HANDLE_VALUE;
-    uint64_t FFileId = 0;
 #else
     // False once released or used up.
     bool FTaken = false;
@@ -170,8 +176,8 @@ DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context);
 DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
                   HeldFolder& child);
 
-// Reads the file `name` of `parent` afresh: its attributes, size and
-// last-write time. What is looked at is the entry itself, never a link's
+// Reads the file `name` of `parent` afresh: its attributes, size, last-write
+// time and identity. What is looked at is the entry itself, never a link's
 // target: a plain file, or a link that counts as a file (to a file, or to
 // nothing: its own time and FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by
 // name takes them. Refuses a folder and a link that counts as a folder

@@ -109,6 +109,7 @@ typedef intptr_t (*FARPROC)();
 #define GENERIC_READ 0x80000000
 #define GENERIC_WRITE 0x40000000
 #define FILE_APPEND_DATA 0x00000004
+#define FILE_READ_ATTRIBUTES 0x00000080
 #define FILE_SHARE_READ 0x00000001
 #define FILE_SHARE_WRITE 0x00000002
 #define FILE_SHARE_DELETE 0x00000004
@@ -218,6 +219,23 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 
+// What GetFileInformationByHandle tells of an open file. The volume's serial
+// number and the file index together tell one file from every other; every
+// hard link of a file has both.
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+
 enum FINDEX_INFO_LEVELS { FindExInfoStandard, FindExInfoBasic, FindExInfoMaxInfoLevel };
 enum FINDEX_SEARCH_OPS {
     FindExSearchNameMatch,
@@ -265,7 +283,8 @@ BOOL DeleteFileA(LPCSTR path);
 BOOL RemoveDirectoryA(LPCSTR path);
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 
-// A file opened for writing: `security` and `templateFile` must be null, and
+// A file opened for writing: `access` FILE_APPEND_DATA, with or without
+// FILE_READ_ATTRIBUTES; `security` and `templateFile` must be null, and
 // `flags` FILE_ATTRIBUTE_NORMAL or 0. The handle is closed with CloseHandle,
 // the only kind of handle that CloseHandle takes here.
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD creation,
@@ -284,6 +303,8 @@ BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD 
 BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytesLow, DWORD bytesHigh,
                   LPOVERLAPPED overlapped);
 BOOL CloseHandle(HANDLE handle);
+// Of a file that CreateFileA opened.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 
 void GetSystemTime(LPSYSTEMTIME time);
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);

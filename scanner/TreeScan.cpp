@@ -116,6 +116,12 @@ void TTreeScanner::SetExclusions(const std::vector<std::string>& patterns) {
     FExclusions = patterns;
 }
 
+void TTreeScanner::SetKeptFile(const std::optional<TFileIdentity>& file) {
+    if (FSearchInProgress)
+        return;
+    FKeptFile = file;
+}
+
 // The walk under way: its levels, the masks, and what the handlers of the
 // current event may act on.
 struct TTreeScanner::TWalk {
@@ -147,6 +153,8 @@ struct TTreeScanner::TWalk {
     // The masks that select files, and those that exclude entries.
     std::vector<WalkMask> masks;
     std::vector<WalkMask> exclusions;
+    // The kept file, in the form a look gives (FolderWalk.h: FileLook::Id).
+    std::optional<walk::Identity> kept;
     // A deque: a level stays where it is however deep the walk goes.
     std::deque<Level> levels;
 
@@ -281,6 +289,12 @@ void TTreeScanner::Search() {
         for (const std::string& pattern : FExclusions)
             if (!pattern.empty() && IsFolderLocalMask(pattern))
                 FWalk->exclusions.push_back(MakeMask(pattern));
+        if (FKeptFile) {
+            walk::Identity kept;
+            kept.volume = FKeptFile->volumeSerial;
+            kept.fileLow = FKeptFile->fileIndex;
+            FWalk->kept = kept;
+        }
         // Every held folder is given back however the walk ends, also
         // through a handler's exception.
         struct EndOfWalk {
@@ -591,6 +605,11 @@ DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
     return 0;
 }
 
+bool TTreeScanner::FoundFileIsKept() const {
+    return FWalk && FWalk->inFileEvent && FWalk->look.Taken() && FWalk->kept &&
+           FWalk->look.Id() == *FWalk->kept;
+}
+
 DWORD TTreeScanner::DeleteFoundFile() {
     if (!FWalk || !FWalk->inFileEvent)
         return ERROR_INVALID_FUNCTION;
@@ -598,6 +617,10 @@ DWORD TTreeScanner::DeleteFoundFile() {
     const TWalk::Level& level = walk.levels.back();
     walk.lookDue = false;
     walk.lookForEvent = false;
+    if (FoundFileIsKept()) {
+        walk.look.Release();
+        return ERROR_ACCESS_DENIED;
+    }
     BeforeStepOnFile(TWalkStep::Deleting, FFileFound, level.pathLength);
     return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
 }

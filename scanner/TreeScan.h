@@ -12,11 +12,13 @@
 // walk, and a bounded number of levels hold their folder open.
 #pragma once
 
+#include "FileIdentity.h"
 #include "vcl/Classes.h"
 #include "win32.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,13 @@ class TTreeScanner : public vcl::TComponent {
     const std::vector<std::string>& Exclusions() const { return FExclusions; }
     void SetExclusions(const std::vector<std::string>& patterns);
 
+    // The one file that the walk never deletes, whatever a handler asks:
+    // the file that the run records itself in. Every name it is found under
+    // (a hard link too) is kept; FoundFileIsKept tells a handler so. None
+    // when empty. Assignments are ignored while a search is in progress.
+    const std::optional<TFileIdentity>& KeptFile() const { return FKeptFile; }
+    void SetKeptFile(const std::optional<TFileIdentity>& file);
+
     bool Recursive() const { return FRecursive; }
     void SetRecursive(bool on) { FRecursive = on; }
     bool FindHiddenFiles() const { return FFindHiddenFiles; }
@@ -99,10 +108,15 @@ class TTreeScanner : public vcl::TComponent {
     // code (the file is gone, is no file any more...); ERROR_INVALID_FUNCTION
     // outside OnFileFound.
     DWORD LookAtFoundFile(FILETIME& lastWrite);
+    // During OnFileFound, after a look (LookAtFoundFile, or on Linux the
+    // first property read): whether the look found the kept file
+    // (KeptFile); false without a look, and at every other event.
+    bool FoundFileIsKept() const;
     // During OnFileFound, after LookAtFoundFile: deletes the file that look
     // saw, through its held folder, and nothing else (FolderWalk.h:
     // DeleteLookedFile). The look is used up; without one,
-    // ERROR_INVALID_PARAMETER.
+    // ERROR_INVALID_PARAMETER. The kept file is refused
+    // (ERROR_ACCESS_DENIED) and stays.
     DWORD DeleteFoundFile();
     // During OnDirectoryDone: removes the finished folder when it is empty
     // and still the folder that was walked, through its parent's held
@@ -153,6 +167,7 @@ class TTreeScanner : public vcl::TComponent {
     std::string FInitialDirectory;
     vcl::TStringList* FMaskList;
     std::vector<std::string> FExclusions;
+    std::optional<TFileIdentity> FKeptFile;
     bool FSearchInProgress = false;
     bool FRecursive = true;
     bool FFindHiddenFiles = false;

@@ -4,9 +4,12 @@
 // A handle opened with FILE_APPEND_DATA alone writes every time at the end
 // as it is at that moment (O_APPEND); one opened with GENERIC_WRITE writes at
 // its pointer, as on Windows. A file handle is a number from the table of
-// open files (handle_table.h).
+// open files (handle_table.h). GetFileInformationByHandle tells which file
+// a handle holds.
 #include "errors.h"
+#include "file_time.h"
 #include "handle_table.h"
+#include "mount_root.h"
 #include "posix_host.h"
 
 #include <cerrno>
@@ -86,7 +89,8 @@ HANDLE FailToOpenWithErrno(int error, const char* path) {
 //                                          it would take what its reader waits for)
 //   the null device, a terminal         -> the device, as NUL and CON
 //   another device (a disk, /dev/zero)  -> here INVALID_HANDLE_VALUE, ERROR_ACCESS_DENIED
-//   any other access, creation, flags, a security record or a template
+//   any other access (FILE_READ_ATTRIBUTES may come with each of those),
+//   creation, flags, a security record or a template
 //                                       -> here INVALID_HANDLE_VALUE,
 //                                          ERROR_INVALID_PARAMETER: not in the subset
 // Linux keeps no sharing locks: `share` is not looked at. A link to a file is
@@ -98,7 +102,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, void* security, DWORD
                    DWORD flags, HANDLE templateFile) {
     (void)share;
     int accessMode = 0;
-    switch (access) {
+    // Attributes can always be read: it takes no right of its own here.
+    switch (access & ~DWORD{FILE_READ_ATTRIBUTES}) {
     case FILE_APPEND_DATA:
         accessMode = O_WRONLY | O_APPEND;
         break;
@@ -437,5 +442,52 @@ BOOL UnlockFileEx(HANDLE file, DWORD reserved, DWORD bytesLow, DWORD bytesHigh,
 BOOL CloseHandle(HANDLE handle) {
     if (Files().Remove(handle) == nullptr)
         return posix::Fail(ERROR_INVALID_HANDLE);
+    return TRUE;
+}
+
+namespace {
+
+FILETIME FileTimeOf(const struct statx_timestamp& t) {
+    return posix::FileTimeFromTicks(posix::TicksFromUnixTime(t.tv_sec, t.tv_nsec));
+}
+
+} // namespace
+
+// GetFileInformationByHandle, as Windows answers it:
+//   an open file                        -> TRUE, what the file is now
+//   a handle not open (closed, made up) -> FALSE, ERROR_INVALID_HANDLE
+//   no record                           -> here FALSE, ERROR_INVALID_PARAMETER
+// The volume's serial number is the device number and the file index the
+// inode, as the folder walk's looks give them (FolderWalk.h): the kernel
+// keeps a device number in 32 bits, and the serial holds all of it. The
+// attributes are FILE_ATTRIBUTE_READONLY without the owner's write
+// permission, else FILE_ATTRIBUTE_NORMAL (a handle has no name to be hidden
+// by); the creation time is the birth time where the file system keeps one,
+// else the last write. Like the opening, a request to end does not stop it.
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+    if (information == nullptr)
+        return posix::Fail(ERROR_INVALID_PARAMETER);
+    const OpenFile* open = Files().Find(file);
+    if (open == nullptr)
+        return posix::Fail(ERROR_INVALID_HANDLE);
+    struct statx st;
+    if (statx(open->descriptor, "", AT_EMPTY_PATH,
+              STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_ATIME |
+                  STATX_MTIME | STATX_BTIME,
+              &st) != 0)
+        return posix::FailWithErrno(errno);
+    *information = BY_HANDLE_FILE_INFORMATION{};
+    information->dwFileAttributes =
+        (st.stx_mode & S_IWUSR) == 0 ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+    information->ftLastWriteTime = FileTimeOf(st.stx_mtime);
+    information->ftLastAccessTime = FileTimeOf(st.stx_atime);
+    information->ftCreationTime =
+        (st.stx_mask & STATX_BTIME) != 0 ? FileTimeOf(st.stx_btime) : information->ftLastWriteTime;
+    information->dwVolumeSerialNumber = static_cast<DWORD>(posix::DeviceOf(st));
+    information->nFileSizeHigh = static_cast<DWORD>(st.stx_size >> 32);
+    information->nFileSizeLow = static_cast<DWORD>(st.stx_size & 0xffffffffu);
+    information->nNumberOfLinks = st.stx_nlink;
+    information->nFileIndexHigh = static_cast<DWORD>(st.stx_ino >> 32);
+    information->nFileIndexLow = static_cast<DWORD>(st.stx_ino & 0xffffffffu);
     return TRUE;
 }

@@ -27,7 +27,10 @@ struct Access {
     static int& Descriptor(HeldFolder& folder) { return folder.FDescriptor; }
     static int Descriptor(const HeldFolder& folder) { return folder.FDescriptor; }
     static Identity& Id(HeldFolder& folder) { return folder.FIdentity; }
-    static void Take(FileLook& look) { look.FTaken = true; }
+    static void Take(FileLook& look, const Identity& identity) {
+        look.FTaken = true;
+        look.FIdentity = identity;
+    }
 };
 
 namespace {
@@ -180,7 +183,7 @@ FileLook::~FileLook() = default;
 
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(other.attributes), size(other.size), lastWrite(other.lastWrite),
-      FTaken(other.FTaken) {
+      FIdentity(other.FIdentity), FTaken(other.FTaken) {
     other.Release();
 }
 
@@ -189,6 +192,7 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         attributes = other.attributes;
         size = other.size;
         lastWrite = other.lastWrite;
+        FIdentity = other.FIdentity;
         FTaken = other.FTaken;
         other.Release();
     }
@@ -201,6 +205,7 @@ bool FileLook::Taken() const {
 
 void FileLook::Release() {
     FTaken = false;
+    FIdentity = Identity{};
 }
 
 // OpenStart, as Windows answers it:
@@ -336,8 +341,9 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
 }
 
 // LookAtFile, as Windows answers it:
-//   a plain file                          -> 0, its status
-//   a link to a file, or to nothing       -> 0, the link's own status
+//   a plain file                          -> 0, its status and identity
+//   a link to a file, or to nothing       -> 0, the link's own status and
+//                                            identity
 //   a folder, or a link to one            -> ERROR_ACCESS_DENIED
 //   a missing name                        -> ERROR_FILE_NOT_FOUND
 //   a fifo, socket or device              -> ERROR_FILE_NOT_FOUND (Windows
@@ -351,7 +357,8 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     const int folder = Access::Descriptor(parent);
     struct statx st;
     if (const int error =
-            StatusOf(folder, entry.Text(), STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, st))
+            StatusOf(folder, entry.Text(),
+                     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, st))
         return posix::ErrorFromErrno(error);
     DWORD attributes = 0;
     if (S_ISDIR(st.stx_mode))
@@ -370,7 +377,9 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     look.size = st.stx_size;
     look.lastWrite = FileTimeOf(st.stx_mtime);
-    Access::Take(look);
+    // The entry's own device: a file mounted over another (a bind mount) is
+    // on the device of what is mounted, not on its folder's.
+    Access::Take(look, IdentityOf(st));
     return 0;
 }
 

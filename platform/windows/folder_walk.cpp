@@ -19,7 +19,8 @@ struct Access {
     static HANDLE Handle(const HeldFolder& folder) { return folder.FHandle; }
     static Identity& Id(HeldFolder& folder) { return folder.FIdentity; }
     static HANDLE& Handle(FileLook& look) { return look.FHandle; }
-    static uint64_t& FileId(FileLook& look) { return look.FFileId; }
+    static Identity& Id(FileLook& look) { return look.FIdentity; }
+    static uint64_t& FileId(FileLook& look) { return look.FIdentity.fileLow; }
 };
 
 namespace {
@@ -145,6 +146,30 @@ DWORD FileIdOf(HANDLE handle, uint64_t& fileId) {
         return Win32Error(status);
     fileId = static_cast<uint64_t>(internal.IndexNumber.QuadPart);
     return 0;
+}
+
+// The serial number of the volume that holds the object open as `handle`,
+// from the query that GetFileInformationByHandle makes for its
+// dwVolumeSerialNumber: a look's identity is then the same as that call
+// gives of another handle to the file (FolderWalk.h: FileLook::Id). Where
+// the query fails, 0, which is what that call reports then: Wine fails it
+// for a folder that its mount manager does not know (a tmpfs mounted in
+// the tree of a drive) or that was renamed since the open. FileIdInfo's
+// serial, which the folders' identities carry, need not be that number: it
+// is 64 bits wide where the file system keeps so wide a serial (NTFS, ReFS).
+uint64_t VolumeSerialOf(HANDLE handle) {
+    // The label follows the fixed part; a volume's label has at most 32
+    // characters, and a longer one is cut off with the fixed part whole.
+    struct {
+        FILE_FS_VOLUME_INFORMATION fixed;
+        WCHAR label[32];
+    } volume;
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status =
+        NtQueryVolumeInformationFile(handle, &io, &volume, sizeof volume, FileFsVolumeInformation);
+    return NT_SUCCESS(status) || status == nt::StatusBufferOverflow
+               ? volume.fixed.VolumeSerialNumber
+               : 0;
 }
 
 // The identity and attributes of an open folder; the volume is the serial
@@ -426,8 +451,8 @@ FileLook::~FileLook() {
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(std::exchange(other.attributes, 0)), size(std::exchange(other.size, 0)),
       lastWrite(std::exchange(other.lastWrite, FILETIME{})),
-      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)),
-      FFileId(std::exchange(other.FFileId, 0)) {}
+      FIdentity(std::exchange(other.FIdentity, Identity{})),
+      FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
 
 FileLook& FileLook::operator=(FileLook&& other) noexcept {
     if (this != &other) {
@@ -435,8 +460,8 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         attributes = std::exchange(other.attributes, 0);
         size = std::exchange(other.size, 0);
         lastWrite = std::exchange(other.lastWrite, FILETIME{});
+        FIdentity = std::exchange(other.FIdentity, Identity{});
         FHandle = std::exchange(other.FHandle, INVALID_HANDLE_VALUE);
-        FFileId = std::exchange(other.FFileId, 0);
     }
     return *this;
 }
@@ -445,7 +470,7 @@ void FileLook::Release() {
     if (FHandle != INVALID_HANDLE_VALUE)
         CloseHandle(FHandle);
     FHandle = INVALID_HANDLE_VALUE;
-    FFileId = 0;
+    FIdentity = Identity{};
 }
 
 // The start folder is the user's choice, a link included: it is opened
@@ -582,8 +607,11 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
         return GetLastError();
     if (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return ERROR_ACCESS_DENIED;
-    if (const DWORD error = FileIdOf(opened.handle, Access::FileId(look)))
+    Identity identity;
+    if (const DWORD error = FileIdOf(opened.handle, identity.fileLow))
         return error;
+    identity.volume = VolumeSerialOf(opened.handle);
+    Access::Id(look) = identity;
     look.attributes = basic.FileAttributes;
     look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
     look.lastWrite.dwLowDateTime = basic.LastWriteTime.LowPart;

@@ -1,12 +1,14 @@
 // The calls of ntdll that the folder walk makes (NtCreateFile to open a name
 // relative to a held folder, NtQueryInformationFile for a file's id,
+// NtQueryVolumeInformationFile for its volume's serial number,
 // RtlNtStatusToDosError to read an outcome as a Win32 error code), and the
 // few status codes it tells apart.
 //
 // The declarations are the SDK's own (winternl.h), linked through ntdll's
 // import library rather than looked up at run time: on 32-bit x86 the
 // import's name carries the calling convention and the bytes of arguments
-// (_NtCreateFile@44, _NtQueryInformationFile@20), so a declaration with a wrong convention or a
+// (_NtCreateFile@44, _NtQueryInformationFile@20,
+// _NtQueryVolumeInformationFile@20), so a declaration with a wrong convention or a
 // wrong argument width does not link. The checks below say the same for the structures the calls
 // read, whose layout differs between 32 and 64 bits.
 #pragma once
@@ -32,6 +34,8 @@ constexpr NTSTATUS StatusObjectTypeMismatch = static_cast<NTSTATUS>(0xC0000024L)
 constexpr NTSTATUS StatusNoSuchFile = static_cast<NTSTATUS>(0xC000000FL);
 constexpr NTSTATUS StatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
 constexpr NTSTATUS StatusObjectPathNotFound = static_cast<NTSTATUS>(0xC000003AL);
+// A warning: the fixed part of the answer is whole, a text after it cut off.
+constexpr NTSTATUS StatusBufferOverflow = static_cast<NTSTATUS>(0x80000005L);
 
 // The disposition with POSIX semantics (Windows 10 1607 and later), which
 // the headers give only to builds for that version and later; this program
@@ -50,5 +54,8 @@ static_assert(sizeof(USHORT) == 2 && offsetof(UNICODE_STRING, Buffer) == sizeof(
 static_assert(sizeof(OBJECT_ATTRIBUTES) == 6 * sizeof(void*));
 static_assert(sizeof(IO_STATUS_BLOCK) == 2 * sizeof(void*));
 static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(FILE_INTERNAL_INFORMATION) == 8);
+static_assert(FileFsVolumeInformation == 1 &&
+              offsetof(FILE_FS_VOLUME_INFORMATION, VolumeSerialNumber) == 8 &&
+              offsetof(FILE_FS_VOLUME_INFORMATION, VolumeLabel) == 18);
 
 } // namespace walk::nt

@@ -228,6 +228,27 @@ TEST_F(Run, KeepAlivePeeksAtMostOncePer1500Milliseconds) {
     testseams::Reset();
 }
 
+// The run's own log stays under every name the walk finds it by, listed
+// once as kept and counted nowhere, also where the system knows no serial
+// of the volume (Wine's, for a tmpfs that it has no drive of).
+TEST_F(Run, TheRunsOwnLogIsKeptUnderEveryName) {
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    tree.Dir("sub");
+    const std::string log = tree.Path("run.log");
+    TFormMain* form = Window("*.log", "", "--log \"" + log + "\" ");
+    std::filesystem::create_hard_link(testsupport::FsPath(log),
+                                      testsupport::FsPath(tree.Path("sub/link.log")));
+    form->TimerRunTimer(nullptr);
+    const std::string why = ": it is this run's log";
+    EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("a.log"), "kept " + log + why,
+                                                      "kept " + tree.Path("sub/link.log") + why}));
+    EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 1);
+    EXPECT_EQ(form->LabelReport->Caption(), "1 files deleted");
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"run.log", "sub/", "sub/link.log"}));
+    EXPECT_TRUE(widgets->errorLines.empty());
+    EXPECT_EQ(form->ExitCode(), 0);
+}
+
 TEST_F(Run, APreviewDeletesAndRemovesNothingAndListsWhatWouldGo) {
     for (const std::string switches : {"", " -EMPTY"}) {
         SCOPED_TRACE(switches);

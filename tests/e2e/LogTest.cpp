@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -277,6 +278,48 @@ TEST_F(Log, ARunStoppedBySignalStillWritesItsLastLine) {
         EXPECT_EQ(texts[i + 1], "deleted " + tree.Path("f" + std::to_string(10000 + i) + ".log"));
     ExpectLastLine(texts.back(), std::to_string(deleted) + " files deleted", 0);
     EXPECT_EQ(tree.List().size(), static_cast<std::size_t>(Files - deleted));
+}
+
+// A negative age puts the cut-off in the future: every file is old, the log
+// the run writes to as well. The log stays under every name the walk finds
+// it by (a hard link in a subfolder too), named once as kept in the log and
+// on standard output, and counted nowhere; its block is whole, to its last
+// line. A preview shows it the same.
+TEST_F(Log, ARunNeverDeletesItsOwnLog) {
+    for (const bool preview : {false, true}) {
+        SCOPED_TRACE(preview ? "preview" : "run");
+        TempTree trimmed;
+        trimmed.File("a.log", Old);
+        trimmed.File("z.log", Old);
+        trimmed.File("run.log"); // made now: only the negative age makes it old
+        trimmed.Dir("sub");
+        std::filesystem::create_hard_link(trimmed.Path("run.log"), trimmed.Path("sub/link.log"));
+        Lines arguments = {"--log", trimmed.Path("run.log"), "-1", trimmed.Path(), "*.log", "-MIN"};
+        if (preview)
+            arguments.insert(arguments.begin(), "--dry-run");
+        const auto result = Snipwood(arguments);
+        EXPECT_EQ(result.err, "");
+        const std::string gone = preview ? "would delete " : "deleted ";
+        const Lines named = {gone + trimmed.Path("a.log"),
+                             "kept " + trimmed.Path("run.log") + ": it is this run's log",
+                             gone + trimmed.Path("z.log"),
+                             "kept " + trimmed.Path("sub/link.log") + ": it is this run's log"};
+        const Lines texts = TextsIn(ReadLog(trimmed.Path("run.log")), "", TimeNow());
+        ASSERT_EQ(texts.size(), 6u);
+        EXPECT_EQ(texts[0], Started(arguments));
+        EXPECT_EQ(Lines(texts.begin() + 1, texts.end() - 1), named);
+        ExpectLastLine(texts.back(), preview ? "2 files would be deleted" : "2 files deleted", 0);
+        std::string listed;
+        for (const std::string& line : named)
+            listed += (line.rfind("kept ", 0) == 0 ? line : line.substr(gone.size())) + "\n";
+        EXPECT_EQ(result.out,
+                  (preview ? "Preview:   would delete files in:   " : "Delete files in:   ") +
+                      trimmed.Folder() + "   matching\n*.log\nolder than -1 days\n" + listed +
+                      (preview ? "2 files would be deleted\n" : "2 files deleted\n"));
+        EXPECT_EQ(trimmed.List(), preview
+                                      ? (Lines{"a.log", "run.log", "sub/", "sub/link.log", "z.log"})
+                                      : (Lines{"run.log", "sub/", "sub/link.log"}));
+    }
 }
 
 // Whether the runs overlap at all is up to the system's scheduling (a run

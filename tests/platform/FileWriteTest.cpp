@@ -2,12 +2,14 @@
 // is created, that writes land at the end whoever else writes, what is
 // refused, and the error each refusal sets; the calls on a file opened for
 // reading and writing (the pointer, the size, reading, cutting back) and the
-// lock by which its writers take turns.
+// lock by which its writers take turns; and which file a handle holds
+// (GetFileInformationByHandle).
 #include "TempTree.h"
 #include "win32.h"
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -22,6 +24,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#ifndef _WIN32
+#include <sys/stat.h>
 #endif
 
 namespace {
@@ -271,6 +277,62 @@ TEST(FileAppending, AClosedHandleIsRefused) {
     EXPECT_FALSE(Append(file, "late\n"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(Contents(tree.Path("a.log")), "");
+}
+
+// One file gives the same volume serial and file index to every handle, by
+// any of its names (a hard link too); another file of the volume another
+// index. On Linux they are the device and inode numbers.
+TEST(FileAppending, AHandleTellsWhichFileItHolds) {
+    TempTree tree;
+    tree.File("a.log", "twelve bytes");
+    tree.File("b.log");
+    std::filesystem::create_hard_link(testsupport::FsPath(tree.Path("a.log")),
+                                      testsupport::FsPath(tree.Path("link.log")));
+    const auto informationOf = [&](const std::string& name) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        const HANDLE file =
+            CreateFileA(tree.Path(name).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(file, INVALID_HANDLE_VALUE) << name;
+        EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << name;
+        EXPECT_TRUE(CloseHandle(file));
+        return information;
+    };
+    const auto indexOf = [](const BY_HANDLE_FILE_INFORMATION& information) {
+        return uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+    };
+    const BY_HANDLE_FILE_INFORMATION a = informationOf("a.log");
+    const BY_HANDLE_FILE_INFORMATION again = informationOf("a.log");
+    const BY_HANDLE_FILE_INFORMATION link = informationOf("link.log");
+    const BY_HANDLE_FILE_INFORMATION b = informationOf("b.log");
+    for (const BY_HANDLE_FILE_INFORMATION* same : {&again, &link}) {
+        EXPECT_EQ(same->dwVolumeSerialNumber, a.dwVolumeSerialNumber);
+        EXPECT_EQ(indexOf(*same), indexOf(a));
+    }
+    EXPECT_EQ(b.dwVolumeSerialNumber, a.dwVolumeSerialNumber);
+    EXPECT_NE(indexOf(b), indexOf(a));
+    EXPECT_EQ(a.nFileSizeHigh, 0u);
+    EXPECT_EQ(a.nFileSizeLow, 12u);
+    EXPECT_EQ(a.nNumberOfLinks, 2u);
+    EXPECT_EQ(b.nNumberOfLinks, 1u);
+    EXPECT_EQ(a.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY), 0u);
+#ifndef _WIN32
+    struct stat st;
+    ASSERT_EQ(stat(tree.Path("a.log").c_str(), &st), 0);
+    EXPECT_EQ(a.dwVolumeSerialNumber, st.st_dev);
+    EXPECT_EQ(indexOf(a), st.st_ino);
+#endif
+}
+
+TEST(FileAppending, AClosedHandleTellsNoFile) {
+    TempTree tree;
+    const HANDLE file = OpenForAppending(tree.Path("a.log"));
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(CloseHandle(file));
+    BY_HANDLE_FILE_INFORMATION information{};
+    SetLastError(0);
+    EXPECT_FALSE(GetFileInformationByHandle(file, &information));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 #ifndef _WIN32

@@ -302,6 +302,44 @@ TEST(FolderWalk, ALookReadsTheFileAfresh) {
     EXPECT_FALSE(look.Taken());
 }
 
+// A look tells which file it found as a handle to that file tells it
+// (GetFileInformationByHandle): the same for every name of the file, a hard
+// link in another folder too, and another for another file.
+TEST(FolderWalk, ALookTellsTheFileAsAHandleToItDoes) {
+    TempTree tree;
+    tree.File("a.log", Old);
+    tree.File("b.log", Old);
+    tree.Dir("sub");
+    std::filesystem::create_hard_link(testsupport::FsPath(tree.Path("a.log")),
+                                      testsupport::FsPath(tree.Path("sub/link.log")));
+    const HANDLE file =
+        CreateFileA(tree.Path("a.log").c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION information{};
+    ASSERT_TRUE(GetFileInformationByHandle(file, &information));
+    CloseHandle(file);
+    walk::Identity fromHandle;
+    fromHandle.volume = information.dwVolumeSerialNumber;
+    fromHandle.fileLow = uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow;
+
+    const walk::HeldFolder start = Start(tree.Path());
+    const walk::HeldFolder sub = Enter(start, "sub");
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    EXPECT_EQ(look.Id(), fromHandle);
+    ASSERT_EQ(walk::LookAtFile(sub, N("link.log"), look), 0u);
+    EXPECT_EQ(look.Id(), fromHandle);
+    ASSERT_EQ(walk::LookAtFile(start, N("b.log"), look), 0u);
+    EXPECT_EQ(look.Id().volume, fromHandle.volume);
+    EXPECT_NE(look.Id().fileLow, fromHandle.fileLow);
+    look.Release();
+    EXPECT_EQ(look.Id(), walk::Identity{});
+    EXPECT_EQ(walk::LookAtFile(start, N("missing.log"), look),
+              static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(look.Id(), walk::Identity{});
+}
+
 TEST(FolderWalk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
     TempTree tree;
     tree.File("a.log", Old);

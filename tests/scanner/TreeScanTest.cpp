@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,75 @@ TEST_F(ScanLog, AHandlerLooksAtAndDeletesTheFoundFileThroughItsHeldFolder) {
     EXPECT_EQ(steps, (std::vector<std::string>{"look a.txt", "delete a.txt", "delete a.txt",
                                                "look b.txt", "delete b.txt", "delete b.txt"}));
     EXPECT_EQ(tree.List(), (std::vector<std::string>{"sub/"}));
+}
+
+namespace {
+
+// The identity of the file at `path`, as a handle opened on it tells it.
+TFileIdentity IdentityOfFile(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_TRUE(GetFileInformationByHandle(file, &information)) << path;
+    CloseHandle(file);
+    return {information.dwVolumeSerialNumber,
+            (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+} // namespace
+
+// The kept file stays under every name the walk finds it by, a hard link
+// too, whatever a handler asks, and the handler is told which it is once it
+// has looked; a file of its index on another volume goes, and so does
+// every file when another one is kept, or none. An assignment during the search changes nothing.
+TEST_F(ScanLog, TheKeptFileIsNeverDeletedUnderAnyOfItsNames) {
+    enum class Kept { TheFile, SameIndexOtherVolume, AnotherFile, None };
+    for (const Kept which :
+         {Kept::TheFile, Kept::SameIndexOtherVolume, Kept::AnotherFile, Kept::None}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        std::vector<std::string> left = tree.List();
+        for (auto entry = left.rbegin(); entry != left.rend(); ++entry)
+            std::filesystem::remove(testsupport::FsPath(tree.Path(*entry)));
+        for (const char* name : {"a.txt", "kept.txt", "z.txt"})
+            tree.File(name, testsupport::FileTicks(2001, 2, 3));
+        tree.File("other.dat");
+        tree.Dir("sub");
+        std::filesystem::create_hard_link(testsupport::FsPath(tree.Path("kept.txt")),
+                                          testsupport::FsPath(tree.Path("sub/link.txt")));
+        const TFileIdentity kept = IdentityOfFile(tree.Path("kept.txt"));
+        std::optional<TFileIdentity> file;
+        if (which == Kept::TheFile)
+            file = kept;
+        else if (which == Kept::SameIndexOtherVolume)
+            file = TFileIdentity{kept.volumeSerial + 1, kept.fileIndex};
+        else if (which == Kept::AnotherFile)
+            file = IdentityOfFile(tree.Path("other.dat"));
+        scanner.SetKeptFile(file);
+        std::vector<std::string> seen;
+        scanner.OnFileFound = [&](vcl::TObject*) {
+            scanner.SetKeptFile(std::nullopt); // ignored during the search
+            const bool keptBeforeLook = scanner.FoundFileIsKept();
+            FILETIME now{};
+            EXPECT_EQ(scanner.LookAtFoundFile(now), 0u);
+            const bool isKept = scanner.FoundFileIsKept();
+            const DWORD deletion = scanner.DeleteFoundFile();
+            seen.push_back(Relative(scanner.FileFound()) + (keptBeforeLook ? " before" : "") +
+                           (isKept ? " kept " : " ") + std::to_string(deletion) +
+                           (scanner.FoundFileIsKept() ? " still" : ""));
+        };
+        Run("*.txt");
+        EXPECT_EQ(scanner.KeptFile(), file);
+        const bool keeps = which == Kept::TheFile;
+        const std::string denied = " kept " + std::to_string(ERROR_ACCESS_DENIED);
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "a.txt 0", keeps ? "kept.txt" + denied : "kept.txt 0", "z.txt 0",
+                            keeps ? "sub/link.txt" + denied : "sub/link.txt 0"}));
+        EXPECT_EQ(tree.List(), keeps ? (std::vector<std::string>{"kept.txt", "other.dat", "sub/",
+                                                                 "sub/link.txt"})
+                                     : (std::vector<std::string>{"other.dat", "sub/"}));
+    }
 }
 
 // A handler that asks nothing of a file costs no look at it; one that asks

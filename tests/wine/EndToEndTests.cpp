@@ -636,6 +636,58 @@ TEST_F(EndToEndTest, AControlCharacterOfAnArgumentIsWrittenEscaped) {
     EXPECT_EQ(AfterTime(lines[2]).rfind("0 files deleted; ", 0), 0u) << lines[2];
 }
 
+// The run's own log, old by a negative age as every file is then, stays
+// under each of its names (a hard link in a subfolder too): the window lists
+// it, and the log names it, once as kept, and the block is whole to its last
+// line. A preview shows it the same.
+TEST_F(EndToEndTest, ARunNeverDeletesItsOwnLog) {
+    tree.File("a.log", DaysAgo(30));
+    tree.File("run.log");
+    // Deleted after the link is named: once it is gone, the list is whole.
+    tree.File("sub/z.log", DaysAgo(30));
+    ASSERT_TRUE(
+        CreateHardLinkA(tree.Path("sub/link.log").c_str(), tree.Path("run.log").c_str(), nullptr));
+    const std::string log = tree.Path("run.log");
+    const std::string rest = " -1 " + Quoted(tree.Path()) + " *.log";
+    const std::vector<std::string> kept = {"kept " + log + ": it is this run's log",
+                                           "kept " + tree.Path("sub/link.log") +
+                                               ": it is this run's log"};
+    const auto expectBlock = [&](const std::vector<std::string>& texts, const std::string& started,
+                                 const std::string& gone, const std::string& report) {
+        ASSERT_EQ(texts.size(), 6u);
+        EXPECT_EQ(texts[0],
+                  std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: " + started);
+        EXPECT_EQ(texts[1], gone + tree.Path("a.log"));
+        EXPECT_EQ(texts[2], kept[0]);
+        EXPECT_EQ(texts[3], kept[1]);
+        EXPECT_EQ(texts[4], gone + tree.Path("sub/z.log"));
+        EXPECT_TRUE(IsLastLine(texts[5], report, 0)) << texts[5];
+    };
+    const auto texts = [&] {
+        std::vector<std::string> found;
+        for (const std::string& line : LogLines(log))
+            found.push_back(AfterTime(line));
+        return found;
+    };
+
+    RunToEnd("--dry-run --log " + Quoted(log) + rest + " -MIN");
+    expectBlock(texts(), "--dry-run --log " + log + " -1 " + tree.Path() + " *.log -MIN",
+                "would delete ", "2 files would be deleted");
+    EXPECT_EQ(Left(), (Names{"a.log", "run.log", "sub/", "sub/link.log", "sub/z.log"}));
+
+    const Outcome outcome =
+        RunAndRead("--log " + Quoted(log) + rest, {tree.Path("sub/z.log")}, {0, 1, 2, 3, 4});
+    EXPECT_EQ(outcome.report, "2 files deleted");
+    EXPECT_EQ(outcome.list.count, 4);
+    EXPECT_EQ(outcome.list.lines, (std::vector<std::string>{tree.Path("a.log"), kept[0], kept[1],
+                                                            tree.Path("sub/z.log"), ""}));
+    EXPECT_EQ(Left(), (Names{"run.log", "sub/", "sub/link.log"}));
+    const std::vector<std::string> both = texts();
+    ASSERT_EQ(both.size(), 12u);
+    expectBlock(std::vector<std::string>(both.begin() + 6, both.end()),
+                "--log " + log + " -1 " + tree.Path() + " *.log", "deleted ", "2 files deleted");
+}
+
 // Two runs appending to one log at once: every line whole, each run's lines
 // in its own order.
 TEST_F(EndToEndTest, TwoRunsAppendingAtOnceNeverTearALine) {
