@@ -605,9 +605,22 @@ DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
     return 0;
 }
 
+namespace {
+
+// Whether a look saw the kept file. A volume serial of 0 is one the system
+// could not tell (Wine gives it for a handle whose path was renamed on the
+// way since it was opened): the file index decides alone then, so that the
+// doubt keeps a file rather than deleting the run's own log.
+bool IsKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
+    const bool sameVolume = looked.volume == kept.volume || looked.volume == 0 || kept.volume == 0;
+    return sameVolume && looked.fileLow == kept.fileLow && looked.fileHigh == kept.fileHigh;
+}
+
+} // namespace
+
 bool TTreeScanner::FoundFileIsKept() const {
     return FWalk && FWalk->inFileEvent && FWalk->look.Taken() && FWalk->kept &&
-           FWalk->look.Id() == *FWalk->kept;
+           IsKeptFile(FWalk->look.Id(), *FWalk->kept);
 }
 
 DWORD TTreeScanner::DeleteFoundFile() {
