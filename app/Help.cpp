@@ -67,7 +67,7 @@ const char* const HelpLines[] = {
 #ifdef _WIN32
     "option or one after the age, a missing start folder, an unwritable log).",
 #else
-    "option or one after the age, no start folder, an unwritable log). See snipwood(1).",
+    "option or one after the age, no start folder, no writable log). See snipwood(1).",
 #endif
     "",
     "Examples:",
