@@ -655,7 +655,19 @@ void NoteAnEntry(void* context, const walk::ListedEntry&) {
 // looks) is told as what it is, ERROR_DIR_NOT_EMPTY. A removal that the
 // system accepted but did not carry out when the handle closed (Wine says
 // nothing of it) leaves the same folder under the path: ERROR_ACCESS_DENIED.
-DWORD RemoveStart(const std::string& start, const walk::Identity& identity) {
+// The path by which the start folder can be removed. A removal by a path
+// whose last name is "." is refused by its nature (the folder would be
+// removed from under its own entry), so the current folder, named "."
+// alone, goes by its full path; the identity checks of RemoveStart make sure
+// that it is the folder walked.
+std::string RemovablePath(const std::string& start) {
+    return vcl::ExcludeTrailingPathDelimiter(start) == "." ? CurrentDirectory() : start;
+}
+
+DWORD RemoveStart(const std::string& written, const walk::Identity& identity) {
+    const std::string start = RemovablePath(written);
+    if (start.empty())
+        return ERROR_PATH_NOT_FOUND;
     if (!RemoveDirectoryA(start.c_str())) {
         const DWORD error = GetLastError();
         walk::HeldFolder left;

@@ -231,6 +231,17 @@ TEST_F(Console, AStartFolderSpelledWithDotsIsMadePlain) {
                                  "2 files deleted"));
         EXPECT_EQ(tree.List(), Lines{});
     }
+    // The current folder, named as "." alone, is removed too: a removal by
+    // the name "." is refused by its nature, so it goes by its full path.
+    for (const char* spelling : {".", "./", ".//."}) {
+        SCOPED_TRACE(spelling);
+        tree.File("start/old.log", Old);
+        ProgramOptions inStart;
+        inStart.workingFolder = tree.Path("start");
+        const auto result = Snipwood({"7", spelling, "*.log", "-EMPTY", "-MIN"}, inStart);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(tree.List(), Lines{});
+    }
     // One that still holds a young file stays, without an error.
     tree.File("start/young.log", NowTicks());
     const auto kept = Snipwood({"7", tree.Path("start") + "/.", "*.log", "-EMPTY", "-MIN"});

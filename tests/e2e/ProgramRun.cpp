@@ -117,6 +117,8 @@ std::unique_ptr<ProgramCopy> CopyFor(const ProgramOptions& options) {
         std::signal(SIGALRM, SIG_DFL);
         alarm(options.deadlineSeconds); // kept across the exec
     }
+    if (!options.workingFolder.empty() && chdir(options.workingFolder.c_str()) != 0)
+        _exit(126);
     if (options.streamsClosed)
         close_range(0, 2, 0);
     std::vector<char*> argv;

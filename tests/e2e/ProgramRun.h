@@ -41,6 +41,8 @@ struct ProgramOptions {
     // Seconds after which the run is ended by SIGALRM (exit code 142), so
     // that a run that hangs fails its test instead of holding it; 0 for none.
     unsigned deadlineSeconds = 0;
+    // The folder the run starts in; empty for the test's own.
+    std::string workingFolder = {};
 };
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
