@@ -694,33 +694,9 @@ DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) 
 
 namespace {
 
-// Whether the folder open as `folder` (for listing) holds any entry: 0 and
-// `holds` set, or why it could not be read.
-DWORD HoldsAnything(HANDLE folder, bool& holds) {
-    holds = false;
-    // Room for a few entries: the first read gives "." and ".." and more.
-    constexpr ULONG BufferSize = 4096;
-    std::unique_ptr<LONGLONG[]> buffer(new LONGLONG[BufferSize / sizeof(LONGLONG)]);
-    FILE_INFO_BY_HANDLE_CLASS infoClass = FileIdBothDirectoryRestartInfo;
-    for (;;) {
-        if (!GetFileInformationByHandleEx(folder, infoClass, buffer.get(), BufferSize)) {
-            const DWORD error = GetLastError();
-            return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND ? 0 : error;
-        }
-        infoClass = FileIdBothDirectoryInfo;
-        const auto* record = reinterpret_cast<const unsigned char*>(buffer.get());
-        for (;;) {
-            const auto& info = *reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(record);
-            const NameView name(info.FileName, info.FileNameLength / sizeof(wchar_t));
-            if (name != L"." && name != L"..") {
-                holds = true;
-                return 0;
-            }
-            if (info.NextEntryOffset == 0)
-                break;
-            record += info.NextEntryOffset;
-        }
-    }
+// An entry sink that only notes that there was one.
+void NoteAnEntry(void* holds, const ListedEntry&) {
+    *static_cast<bool*>(holds) = true;
 }
 
 // A folder that still holds something stays by the rules whatever keeps it
@@ -736,12 +712,13 @@ DWORD UnlessItHoldsSomething(HANDLE parent, NameView name, uint64_t fileId, DWOR
                                          FILE_DIRECTORY_FILE, handle);
     if (!NT_SUCCESS(status))
         return ifEmpty;
-    HandleGuard listing(handle);
+    HeldFolder listing;
+    Access::Handle(listing) = handle;
     uint64_t openedId = 0;
-    if (FileIdOf(listing.handle, openedId) != 0 || openedId != fileId)
+    if (FileIdOf(handle, openedId) != 0 || openedId != fileId)
         return ERROR_PATH_NOT_FOUND;
     bool holds = false;
-    return HoldsAnything(listing.handle, holds) == 0 && holds ? ERROR_DIR_NOT_EMPTY : ifEmpty;
+    return ListFolder(listing, NoteAnEntry, &holds) == 0 && holds ? ERROR_DIR_NOT_EMPTY : ifEmpty;
 }
 
 } // namespace

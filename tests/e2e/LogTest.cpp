@@ -43,10 +43,7 @@ struct LogLine {
 };
 
 std::vector<LogLine> ReadLog(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
+    const std::string text = FileContents(path);
     std::vector<LogLine> lines;
     EXPECT_TRUE(text.empty() || text.back() == '\n') << "the last line is not whole";
     std::istringstream rest(text);

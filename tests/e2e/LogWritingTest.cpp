@@ -22,13 +22,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // The texts after the times of a log's lines, each line checked for its
 // whole form: a time, a blank, a text, a line end.
 Lines LogTexts(const std::string& text) {
@@ -67,7 +60,7 @@ class LogWriting : public ProgramTest {
     // log holds whole lines only; the files not deleted are all still there.
     void ExpectEveryDeletionNamed(const Lines& names, const std::string& log,
                                   const ProgramResult& result, const std::string& reason) {
-        const Lines texts = LogTexts(Contents(log));
+        const Lines texts = LogTexts(FileContents(log));
         std::set<std::string> named;
         for (const std::string& text : texts) {
             if (text.rfind("deleted ", 0) == 0) {
@@ -105,10 +98,10 @@ TEST_F(LogWriting, AFullDiskLosesNoDeletionAndLeavesNoTornLine) {
 
     // With room made, the next run's block starts on a line of its own.
     std::remove(logs.Path("small/filler").c_str());
-    const std::string before = Contents(log);
+    const std::string before = FileContents(log);
     tree.File("young.log", testsupport::NowTicks());
     Snipwood({"--log", log, "7", tree.Path(), "young.log", "-MIN"});
-    const std::string after = Contents(log);
+    const std::string after = FileContents(log);
     ASSERT_EQ(after.compare(0, before.size(), before), 0);
     const Lines next = LogTexts(after.substr(before.size()));
     ASSERT_EQ(next.size(), 2u);
@@ -123,7 +116,7 @@ TEST_F(LogWriting, AFileSizeLimitFailsTheRunAsAFullDiskDoes) {
     const auto result = Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, limited, 1);
     ExpectEveryDeletionNamed(names, log, result,
                              "The file size exceeds the limit allowed and cannot be saved");
-    EXPECT_LE(Contents(log).size(), 16384u);
+    EXPECT_LE(FileContents(log).size(), 16384u);
 }
 
 TEST_F(LogWriting, ARunStartsItsBlockOnALineOfItsOwn) {
@@ -132,7 +125,7 @@ TEST_F(LogWriting, ARunStartsItsBlockOnALineOfItsOwn) {
     tree.File("old.log", Old);
     const std::string log = logs.Path("run.log");
     Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"});
-    const std::string text = Contents(log);
+    const std::string text = FileContents(log);
     ASSERT_EQ(text.compare(0, torn.size() + 1, torn + "\n"), 0) << text;
     const Lines texts = LogTexts(text.substr(torn.size() + 1));
     ASSERT_EQ(texts.size(), 3u);
@@ -142,7 +135,7 @@ TEST_F(LogWriting, ARunStartsItsBlockOnALineOfItsOwn) {
     // A log that ends whole gets no empty line.
     tree.File("old.log", Old);
     Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"});
-    EXPECT_EQ(LogTexts(Contents(log).substr(torn.size() + 1)).size(), 6u);
+    EXPECT_EQ(LogTexts(FileContents(log).substr(torn.size() + 1)).size(), 6u);
 }
 
 // Each answered at once and once: no wait for a reader, no loop between a
@@ -187,7 +180,7 @@ TEST_F(LogWriting, ALogThatMayBeWrittenButNotReadIsStillWritten) {
     ProgramOptions nobody;
     nobody.unprivileged = true;
     Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, nobody);
-    const std::string text = Contents(log);
+    const std::string text = FileContents(log);
     ASSERT_EQ(text.compare(0, torn.size() + 1, torn + "\n"), 0) << text;
     const Lines texts = LogTexts(text.substr(torn.size() + 1));
     ASSERT_EQ(texts.size(), 3u);
@@ -214,7 +207,7 @@ TEST_F(LogWriting, ARunStartedWithItsStreamsClosedKeepsItsLogApart) {
     const std::string log = logs.Path("run.log");
     Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, closed, 1);
     chmod(tree.Path("locked").c_str(), 0755);
-    const Lines texts = LogTexts(Contents(log));
+    const Lines texts = LogTexts(FileContents(log));
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[1], "deleted " + tree.Path("old.log"));
     EXPECT_EQ(texts[2],

@@ -20,13 +20,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
 // Whether the C library's own UTF-8 decoder takes every byte of `text`.
 bool IsUtf8(const std::string& text) {
     const char* const previous = std::setlocale(LC_CTYPE, nullptr);
@@ -55,7 +48,7 @@ class NameEscapes : public ProgramTest {
 
     // The texts of the log's lines after their times; every line must have one.
     Lines LogTexts() const {
-        std::istringstream rest(Contents(LogPath()));
+        std::istringstream rest(FileContents(LogPath()));
         const std::regex form("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (.*)");
         Lines texts;
         for (std::string line; std::getline(rest, line);) {
@@ -96,7 +89,7 @@ TEST_F(NameEscapes, NamesOutsideUtf8LeaveTheLogUtf8AndTheConsoleAsTheyAre) {
         tree.File(name, Old);
     const auto result = Snipwood({"--log", LogPath(), "7", tree.Path(), "*.log", "-MIN"});
     EXPECT_EQ(tree.List(), Lines{});
-    EXPECT_TRUE(IsUtf8(Contents(LogPath())));
+    EXPECT_TRUE(IsUtf8(FileContents(LogPath())));
     Lines deleted = LogTexts();
     ASSERT_EQ(deleted.size(), names.size() + 2);
     deleted = Lines(deleted.begin() + 1, deleted.end() - 1);
@@ -137,7 +130,7 @@ TEST_F(NameEscapes, ErrorLinesTheLogsFirstLineAndTheHeaderAreEscapedToo) {
                               "   matching\n\"a\\x09b*.log\",\"*.\\x1b[2J\"\nolder than 7 days\n"
                               "0 files deleted\n");
     const Lines texts = LogTexts();
-    ASSERT_EQ(texts.size(), 3u) << Contents(LogPath());
+    ASSERT_EQ(texts.size(), 3u) << FileContents(LogPath());
     EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " +
                             LogPath() + " 7 \"" + tree.Path("no\\x0asuch\\\\") +
                             "\" \"a\\x09b*.log\" \"*.\\x1b[2J\" -MIN");

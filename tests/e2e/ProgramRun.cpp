@@ -14,14 +14,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-std::string ReadAll(const std::string& path) {
+std::string FileContents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+namespace {
 
 int MakeCaptureFile(std::string& path) {
     char name[] = "/tmp/snipwood-capture-XXXXXX";
@@ -180,10 +180,10 @@ ProgramResult RunToTheEnd(const std::string& program, const std::vector<std::str
     result.exitCode = ExitCodeOf(status);
     close(errFd);
     if (!outPath.empty()) {
-        result.out = ReadAll(outPath);
+        result.out = FileContents(outPath);
         std::remove(outPath.c_str());
     }
-    result.err = ReadAll(errPath);
+    result.err = FileContents(errPath);
     std::remove(errPath.c_str());
     return result;
 }
@@ -265,7 +265,7 @@ ProgramResult StartedProgram::Finish() {
     ProgramResult result;
     result.exitCode = ExitCodeOf(status);
     result.out = FRead;
-    result.err = ReadAll(FErrPath);
+    result.err = FileContents(FErrPath);
     return result;
 }
 

@@ -45,6 +45,9 @@ struct ProgramOptions {
     std::string workingFolder = {};
 };
 
+// The whole of a file, as bytes; empty when it cannot be read.
+std::string FileContents(const std::string& path);
+
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
 // The same with another build of the program at `program`.
