@@ -22,24 +22,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-// The texts after the times of a log's lines, each line checked for its
-// whole form: a time, a blank, a text, a line end.
-Lines LogTexts(const std::string& text) {
-    EXPECT_TRUE(text.empty() || text.back() == '\n') << "the last line is not whole";
-    Lines texts;
-    std::istringstream rest(text);
-    std::string line;
-    const std::regex form("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (.*)");
-    while (std::getline(rest, line)) {
-        std::smatch parts;
-        if (std::regex_match(line, parts, form))
-            texts.push_back(parts[1]);
-        else
-            ADD_FAILURE() << "a line without its time: " << line;
-    }
-    return texts;
-}
-
 class LogWriting : public ProgramTest {
   protected:
     TempTree logs;

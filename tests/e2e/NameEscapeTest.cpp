@@ -47,19 +47,7 @@ class NameEscapes : public ProgramTest {
     std::string LogPath() const { return logs.Path("run.log"); }
 
     // The texts of the log's lines after their times; every line must have one.
-    Lines LogTexts() const {
-        std::istringstream rest(FileContents(LogPath()));
-        const std::regex form("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (.*)");
-        Lines texts;
-        for (std::string line; std::getline(rest, line);) {
-            std::smatch parts;
-            if (std::regex_match(line, parts, form))
-                texts.push_back(parts[1]);
-            else
-                ADD_FAILURE() << "a line without its time: " << line;
-        }
-        return texts;
-    }
+    Lines LogTexts() const { return ::LogTexts(FileContents(LogPath())); }
 };
 
 TEST_F(NameEscapes, ANameWithALineEndIsOneLineInTheLogAndOnTheConsole) {

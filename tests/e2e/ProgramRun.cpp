@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -19,6 +20,24 @@ std::string FileContents(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The texts after the times of a log's lines, each line checked for its
+// whole form: a time, a blank, a text, a line end.
+std::vector<std::string> LogTexts(const std::string& text) {
+    EXPECT_TRUE(text.empty() || text.back() == '\n') << "the last line is not whole";
+    std::vector<std::string> texts;
+    std::istringstream rest(text);
+    std::string line;
+    const std::regex form("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ (.*)");
+    while (std::getline(rest, line)) {
+        std::smatch parts;
+        if (std::regex_match(line, parts, form))
+            texts.push_back(parts[1]);
+        else
+            ADD_FAILURE() << "a line without its time: " << line;
+    }
+    return texts;
 }
 
 namespace {

@@ -47,6 +47,10 @@ struct ProgramOptions {
 
 // The whole of a file, as bytes; empty when it cannot be read.
 std::string FileContents(const std::string& path);
+// The texts after the times of a log's lines, each line checked for its
+// whole form (a time, a blank, a text, a line end): a failure of the test
+// for each that has not.
+std::vector<std::string> LogTexts(const std::string& text);
 
 ProgramResult RunProgram(const std::vector<std::string>& arguments,
                          const ProgramOptions& options = {});
