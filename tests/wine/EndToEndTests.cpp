@@ -805,6 +805,11 @@ TEST_F(EndToEndTest, AFileHeldOpenWithDeleteSharingIsDeletedAndRecorded) {
 
 // Two runs at once over the same old files: each file goes once, and every
 // file that went is named in one log at least; no log names one that stayed.
+// Under Wine, where a deletion is told from a refusal by looks after the
+// close, another run's look at the same file that lasts past them (a run
+// held up by a busy machine) can make a deletion that the other run then
+// carries out read as refused: such a "cannot delete" line, with exit code
+// 1, is allowed only for a file that the other log names as deleted.
 TEST_F(EndToEndTest, TwoRunsOverTheSameTreeRecordEveryDeletion) {
     constexpr int Files = 3000;
     std::vector<std::string> paths;
@@ -823,12 +828,29 @@ TEST_F(EndToEndTest, TwoRunsOverTheSameTreeRecordEveryDeletion) {
                               " *.log -MIN");
         DWORD code = 12345;
         ASSERT_TRUE(one.WaitForExit(240000, code));
-        EXPECT_EQ(code, 0u);
+        EXPECT_LE(code, 1u);
         ASSERT_TRUE(other.WaitForExit(240000, code));
-        EXPECT_EQ(code, 0u);
+        EXPECT_LE(code, 1u);
     }
-    std::vector<std::string> named = DeletedIn(firstLog);
+    const std::vector<std::string> first = DeletedIn(firstLog);
     const std::vector<std::string> second = DeletedIn(secondLog);
+    const auto refusedIn = [](const std::string& log) {
+        std::vector<std::string> refused;
+        for (const std::string& line : LogLines(log)) {
+            const std::string text = AfterTime(line);
+            const std::string head = "snipwood: cannot delete ";
+            if (text.rfind("snipwood: ", 0) != 0)
+                continue;
+            EXPECT_EQ(text.rfind(head, 0), 0u) << text;
+            refused.push_back(text.substr(head.size(), text.rfind(": ") - head.size()));
+        }
+        return refused;
+    };
+    for (const std::string& path : refusedIn(firstLog))
+        EXPECT_NE(std::find(second.begin(), second.end(), path), second.end()) << path;
+    for (const std::string& path : refusedIn(secondLog))
+        EXPECT_NE(std::find(first.begin(), first.end(), path), first.end()) << path;
+    std::vector<std::string> named = first;
     named.insert(named.end(), second.begin(), second.end());
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
