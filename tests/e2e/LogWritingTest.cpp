@@ -1,14 +1,19 @@
 // End-to-end tests of the log where its surroundings stand in the way: a
 // full disk and a file-size limit in the middle of a run (every deletion
 // still named somewhere, no torn line left), an earlier run's torn end, a
-// log path that is a link to nothing, a pipe nobody reads or a device, and a
-// start with the standard streams closed.
+// log path that is a link to nothing, a pipe nobody reads or a device, a
+// stop request while the run waits for its turn at the log, and a start
+// with the standard streams closed.
 #include "Mounts.h"
 #include "ProgramRun.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -145,6 +150,36 @@ TEST_F(LogWriting, ALogThatLeadsNowhereOrWaitsForNobodyRunsNothing) {
     }
     // The link's target is not made where the link points.
     EXPECT_EQ(logs.List(), (Lines{"dangling.log", "fifo.log"}));
+}
+
+// A run that waits for its turn at the log, which another writer holds
+// (here the test, by the lock the writers of a log take turns by), still
+// ends at a stop request, with its lines whole.
+TEST_F(LogWriting, AStopRequestEndsAWaitForTheLogsTurn) {
+    tree.File("old.log", Old);
+    const std::string log = logs.Path("run.log");
+    std::ofstream(log) << "";
+    const int held = open(log.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock turn = {};
+    turn.l_type = F_WRLCK;
+    turn.l_whence = SEEK_SET;
+    turn.l_start = 0x7FFFFFFFFFFFFFFE; // the one byte the writers lock
+    turn.l_len = 1;
+    ASSERT_EQ(fcntl(held, F_OFD_SETLK, &turn), 0);
+    ProgramOptions bounded;
+    bounded.deadlineSeconds = 30;
+    StartedProgram run({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, bounded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(FileContents(log), "") << "a line went in another writer's turn";
+    run.Signal(SIGTERM);
+    const ProgramResult result = run.Finish();
+    close(held);
+    EXPECT_NE(result.exitCode, 142) << "the wait outlived the stop request";
+    EXPECT_LE(result.exitCode, 2);
+    const Lines texts = LogTexts(FileContents(log));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front().rfind("Snipwood ", 0), 0u) << texts.front();
 }
 
 // Where the log's last byte cannot be read, a block that follows others
