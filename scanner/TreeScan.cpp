@@ -648,13 +648,6 @@ void NoteAnEntry(void* context, const walk::ListedEntry&) {
     *static_cast<bool*>(context) = true;
 }
 
-// Removes the start folder `start`, whose identity was `identity`, by its
-// path, with the outcomes of RemoveFolder (FolderWalk.h) as far as a path
-// can tell them. A refusal that a start folder still holding something
-// meets first (a read-only one: the system refuses on the mode before it
-// looks) is told as what it is, ERROR_DIR_NOT_EMPTY. A removal that the
-// system accepted but did not carry out when the handle closed (Wine says
-// nothing of it) leaves the same folder under the path: ERROR_ACCESS_DENIED.
 // The path by which the start folder can be removed. A removal by a path
 // whose last name is "." is refused by its nature (the folder would be
 // removed from under its own entry), so the current folder, named "."
@@ -664,6 +657,13 @@ std::string RemovablePath(const std::string& start) {
     return vcl::ExcludeTrailingPathDelimiter(start) == "." ? CurrentDirectory() : start;
 }
 
+// Removes the start folder written as `written`, whose identity was
+// `identity`, by its path, with the outcomes of RemoveFolder (FolderWalk.h) as far as a path
+// can tell them. A refusal that a start folder still holding something
+// meets first (a read-only one: the system refuses on the mode before it
+// looks) is told as what it is, ERROR_DIR_NOT_EMPTY. A removal that the
+// system accepted but did not carry out when the handle closed (Wine says
+// nothing of it) leaves the same folder under the path: ERROR_ACCESS_DENIED.
 DWORD RemoveStart(const std::string& written, const walk::Identity& identity) {
     const std::string start = RemovablePath(written);
     if (start.empty())
