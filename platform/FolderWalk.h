@@ -71,15 +71,18 @@ struct ListedEntry {
     // The identity the entry had when listed; a folder entered later must
     // still have it. On Linux the parent's device and the entry's inode.
     Identity identity;
-    // What the listing gives without a further call: on Windows all three
-    // (`detailed` true); on Linux neither size nor time, and of the
-    // attributes only FILE_ATTRIBUTE_HIDDEN (a name starting with '.'),
+    // What the listing gives without a further call: on Windows the
+    // attributes, the size and the three times (`detailed` true); on Linux
+    // neither size nor time, and of the attributes only
+    // FILE_ATTRIBUTE_HIDDEN (a name starting with '.'),
     // FILE_ATTRIBUTE_DIRECTORY and FILE_ATTRIBUTE_REPARSE_POINT, the latter
     // two as `kind` says.
     bool detailed = false;
     uint32_t attributes = 0; // FILE_ATTRIBUTE_...
     uint64_t size = 0;
     FILETIME lastWrite{};
+    FILETIME creation{};
+    FILETIME lastAccess{};
 };
 
 // A folder held open by the walk. Move-only; the handle is closed when the
@@ -124,6 +127,11 @@ class FileLook {
     uint32_t attributes = 0; // FILE_ATTRIBUTE_...
     uint64_t size = 0;
     FILETIME lastWrite{};
+    FILETIME creation{};
+    FILETIME lastAccess{};
+    // False where the file system keeps no creation (birth) time for the
+    // file; `creation` is zeros then.
+    bool creationKnown = false;
     // Whether this holds a look that a deletion can use.
     bool Taken() const;
     // Which file was looked at, in the form GetFileInformationByHandle gives
@@ -224,7 +232,7 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 //     and would still leave the moment between that read and the unlink:
 //     the look a moment before stands for it, as it does for find -delete.
 //   - An empty look: ERROR_INVALID_PARAMETER.
-DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look);
+DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook&& look);
 
 // Removes the subfolder `name` of `parent` when it is empty and still the
 // folder of `expected`, with the outcomes of a deletion above (0 only for a

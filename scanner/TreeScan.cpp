@@ -29,6 +29,7 @@
 #include "win32.h"
 
 #include <cstring>
+#include <utility>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -635,7 +636,7 @@ DWORD TTreeScanner::DeleteFoundFile() {
         return ERROR_ACCESS_DENIED;
     }
     BeforeStepOnFile(TWalkStep::Deleting, FFileFound, level.pathLength);
-    return walk::DeleteLookedFile(level.folder, walk.file, walk.look);
+    return walk::DeleteLookedFile(level.folder, walk.file, std::move(walk.look));
 }
 
 bool TTreeScanner::DoneDirectoryUnread() const {

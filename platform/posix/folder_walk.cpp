@@ -396,7 +396,7 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
 // The unlink's answer is the outcome: nothing of it waits for a close.
 // Linux only: another file under the name since the look goes in its place
 // (FolderWalk.h says why no second status read tells it).
-DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) {
+DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook&& look) {
     if (!look.Taken())
         return ERROR_INVALID_PARAMETER;
     const bool readOnly = (look.attributes & FILE_ATTRIBUTE_READONLY) != 0;

@@ -660,7 +660,7 @@ bool IsLostPath(NTSTATUS status) {
 // then marked, the id leaves no moment for a swap in either case. From the
 // mark on, the outcome is what the system did (DeleteOpened): the file
 // counts as deleted only when it went, or its deletion is pending.
-DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook& look) {
+DWORD DeleteLookedFile(const HeldFolder& parent, NameView name, FileLook&& look) {
     HandleGuard looked(std::exchange(Access::Handle(look), INVALID_HANDLE_VALUE));
     const uint64_t fileId = Access::FileId(look);
     const bool readOnly = look.attributes & FILE_ATTRIBUTE_READONLY;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -241,12 +242,12 @@ TEST(FolderWalk, AHeldFolderIsTheFolderThatWasListedWhereverItsNameWent) {
         // Wine's deletion goes by the lost path and deletes nothing, and
         // says nothing of it: the same file still there, with no deletion
         // pending, is a refusal, not a file deleted or gone.
-        EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look),
+        EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), std::move(look)),
                   static_cast<DWORD>(ERROR_ACCESS_DENIED));
         EXPECT_EQ(tree.List(), (Names{"moved/", "moved/inner.log", "sub/", "sub/impostor.log"}));
         return;
     }
-    EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(sub, N("inner.log"), std::move(look)), 0u);
     EXPECT_EQ(tree.List(), (Names{"moved/", "sub/", "sub/impostor.log"}));
 }
 
@@ -272,7 +273,7 @@ TEST(FolderWalk, EveryCallTakesOneNameAndNoPath) {
     // A look that is taken still deletes nothing under a path.
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(start, N("top.log"), look), 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, N(delimited), look),
+    EXPECT_EQ(walk::DeleteLookedFile(start, N(delimited), std::move(look)),
               static_cast<DWORD>(ERROR_INVALID_NAME));
     EXPECT_FALSE(look.Taken());
     EXPECT_EQ(tree.List(), (Names{"sub/", "sub/inner.log", "top.log"}));
@@ -347,9 +348,9 @@ TEST(FolderWalk, DeletesTheLookedFileOnceAndUsesTheLookUp) {
     const walk::HeldFolder start = Start(tree.Path());
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), std::move(look)), 0u);
     EXPECT_FALSE(look.Taken());
-    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), look),
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("a.log"), std::move(look)),
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(tree.List(), Names{"b.log"});
 }
@@ -361,7 +362,7 @@ TEST(FolderWalk, AReadOnlyFileIsRefusedAsTheLookFoundIt) {
     const walk::HeldFolder start = Start(tree.Path());
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(start, N("locked.log"), look), 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, N("locked.log"), look),
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("locked.log"), std::move(look)),
               static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(look.Taken());
     EXPECT_TRUE(tree.Exists("locked.log"));
@@ -377,7 +378,7 @@ TEST(FolderWalk, AFileSwappedBetweenTheLookAndTheDeletionGoesAsTheSystemCanTell)
     // The looked file goes away under another name, a new one takes its name.
     Rename(tree.Path("a.log"), tree.Path("moved.log"));
     tree.File("a.log", "new since");
-    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), std::move(look));
     EXPECT_FALSE(look.Taken());
 #ifdef _WIN32
     if (UnderWine()) {
@@ -408,7 +409,7 @@ TEST(FolderWalk, AFolderPutUnderTheNameSinceTheLookIsNotDeleted) {
     ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
     Rename(tree.Path("a.log"), tree.Path("moved.log"));
     tree.File("a.log/inner.log", Old);
-    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), std::move(look));
 #ifdef _WIN32
     if (UnderWine()) {
         // Wine opens the file again by its first path, and finds a folder.
@@ -432,7 +433,7 @@ TEST(FolderWalk, AFileGoneSinceTheLookIsGone) {
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
     std::filesystem::remove(testsupport::FsPath(tree.Path("a.log")));
-    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), look);
+    const DWORD result = walk::DeleteLookedFile(start, N("a.log"), std::move(look));
 #ifdef _WIN32
     // Deleted by another while the look's handle holds it: the deletion is
     // only pending, and the one through the handle is one more of it.
@@ -503,7 +504,7 @@ TEST(FolderWalk, RemovesAFolderThroughItsParentWhileTheFolderItselfIsHeld) {
     ASSERT_TRUE(sub.Held());
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(sub, N("old.log"), look), 0u);
-    ASSERT_EQ(walk::DeleteLookedFile(sub, N("old.log"), look), 0u);
+    ASSERT_EQ(walk::DeleteLookedFile(sub, N("old.log"), std::move(look)), 0u);
     const walk::Identity id = sub.Id();
     sub.Release(); // as a walk gives a finished folder back first
     EXPECT_FALSE(sub.Held());
@@ -590,7 +591,7 @@ TEST(FolderWalk, NeverEntersOrLooksThroughALink) {
     ASSERT_EQ(walk::LookAtFile(start, N("alias.log"), look), 0u);
     EXPECT_EQ(TicksOf(look.lastWrite), Old + testsupport::TicksPerDay);
     EXPECT_NE(look.attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, N("alias.log"), look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, N("alias.log"), std::move(look)), 0u);
     EXPECT_EQ(walk::RemoveFolder(start, N("away"), there.Id()),
               static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(tree.List(), (Names{"away", "pipe.log"}));

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -105,7 +106,7 @@ TEST_P(NameBeyondTheEightBitApi, IsListedLookedAtAndDeleted) {
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(start, name, look), 0u);
     EXPECT_EQ(look.size, 5u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, name, look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, name, std::move(look)), 0u);
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(FsOf(tree.Path()) / L"beside.txt"));
 }
@@ -203,7 +204,7 @@ TEST(FolderWalkWindows, ALookStandsInNoOnesWayAndTheDeletionWaitsItsTurn) {
         << "the look lets others open the file " << GetLastError();
     if (second != INVALID_HANDLE_VALUE)
         CloseHandle(second);
-    EXPECT_EQ(walk::DeleteLookedFile(start, L"busy.log", look),
+    EXPECT_EQ(walk::DeleteLookedFile(start, L"busy.log", std::move(look)),
               static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     CloseHandle(writer);
     EXPECT_TRUE(tree.Exists("busy.log"));
@@ -224,7 +225,7 @@ TEST(FolderWalkWindows, AFileHeldOpenWithDeleteSharingIsDeletedAndGoesWithItsHol
     ASSERT_EQ(walk::OpenStart(tree.Path(), start), 0u);
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(start, L"held.log", look), 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(start, L"held.log", look), 0u);
+    EXPECT_EQ(walk::DeleteLookedFile(start, L"held.log", std::move(look)), 0u);
     CloseHandle(holder);
     EXPECT_FALSE(tree.Exists("held.log"));
 }
@@ -258,7 +259,7 @@ TEST(FolderWalkWindows, UnderWineADeletionRefusedWhenItsHandleClosesIsRefused) {
     ASSERT_EQ(walk::EnterFolder(start, L"sealed", listed->identity, folder), 0u);
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(folder, L"old.log", look), 0u);
-    EXPECT_EQ(walk::DeleteLookedFile(folder, L"old.log", look),
+    EXPECT_EQ(walk::DeleteLookedFile(folder, L"old.log", std::move(look)),
               static_cast<DWORD>(ERROR_ACCESS_DENIED));
     const Listed* empty = Find(ListOf(folder), L"empty");
     ASSERT_NE(empty, nullptr);
@@ -470,7 +471,7 @@ TEST(FolderWalkWindows, EntersAndEmptiesAChainPastMaxPath) {
     }
     walk::FileLook look;
     ASSERT_EQ(walk::LookAtFile(chain.back(), L"old.log", look), 0u);
-    ASSERT_EQ(walk::DeleteLookedFile(chain.back(), L"old.log", look), 0u);
+    ASSERT_EQ(walk::DeleteLookedFile(chain.back(), L"old.log", std::move(look)), 0u);
     while (chain.size() > 1) {
         const walk::Identity identity = chain.back().Id();
         chain.pop_back();
