@@ -4,6 +4,7 @@
 #pragma once
 
 #include "RunLog.h"
+#include "Selection.h"
 #include "TreeScan.h"
 #include "Utils.h"
 #include "vcl/Forms.h"
@@ -103,6 +104,10 @@ class TFormMain : public vcl::TForm {
     // could close it, so that it goes minimized.
     bool FRunMinimized = false;
     TDateStamp FCutOff = 0.0;
+    // --time and --keep-newest, as read: with FCutOff, the rules the run
+    // decides by.
+    TDecidingTime FDecidingTime = TDecidingTime::Modified;
+    uint32_t FKeepNewest = 0;
     uint32_t FLastKeepAlive = 0;
     // Whether an age was read that allows a run.
     bool FAgeUsable = false;
