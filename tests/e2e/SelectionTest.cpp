@@ -7,10 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using testsupport::NowTicks;
@@ -72,6 +77,32 @@ class Selection : public ProgramTest {
     }
 };
 
+// A file system that keeps no birth times (a ramfs) mounted on a folder of a
+// test's tree, taken down again however the test ends. It needs root.
+class NoBirthTimes {
+  public:
+    explicit NoBirthTimes(const std::string& folder) : FFolder(folder) {
+        if (mount("snipwood-test", folder.c_str(), "ramfs", 0, nullptr) == 0)
+            FMounted = true;
+        else
+            FFailure = "cannot mount a ramfs on " + folder + ": " + std::strerror(errno);
+    }
+    ~NoBirthTimes() {
+        if (FMounted)
+            umount2(FFolder.c_str(), MNT_DETACH);
+    }
+    NoBirthTimes(const NoBirthTimes&) = delete;
+    NoBirthTimes& operator=(const NoBirthTimes&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    const std::string& Failure() const { return FFailure; }
+
+  private:
+    std::string FFolder;
+    bool FMounted = false;
+    std::string FFailure;
+};
+
 std::string Preview(const std::string& folder, const std::string& masks, const std::string& age,
                     const Lines& listed) {
     std::string text = "Preview:   would delete files in:   " + folder + "   matching\n" + masks +
@@ -108,6 +139,37 @@ TEST_F(Selection, ACreationTimeDecidesWhereTheLastWriteTimeWouldDelete) {
     EXPECT_EQ(byDefault.out, ReportText(tree.Folder(), "*.log", "older than 7 days",
                                         {tree.Path("copied.log"), tree.Path("sub/copied.log")}, 2));
     EXPECT_EQ(tree.List(), (Lines{"sub/"}));
+}
+
+// Where the system gives no creation time, the rule cannot be applied: the
+// file stays, named on an error line, and the run fails; a guess from
+// another time could delete what was copied in today.
+TEST_F(Selection, AFileWithoutACreationTimeStaysAndIsAnError) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    tree.Dir("start");
+    const NoBirthTimes ramfs(tree.Path("start"));
+    if (!ramfs.Mounted())
+        GTEST_SKIP() << ramfs.Failure();
+    tree.File("start/old.log", Old);
+    tree.File("start/sub/old.log", Old);
+    const auto result =
+        Snipwood({"--time", "created", "7", tree.Path("start"), "*.log", "-MIN"}, {}, 1);
+    EXPECT_EQ(result.out,
+              ReportText(tree.Folder("start"), "*.log", "older than 7 days (created)", {}, 0));
+    const std::string err = result.err;
+    const std::size_t second = err.find('\n') + 1;
+    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+    EXPECT_EQ(err.rfind("snipwood: ", 0), 0u) << err;
+    EXPECT_NE(err.substr(0, second).find(tree.Path("start/old.log")), std::string::npos) << err;
+    EXPECT_EQ(err.compare(second, 10, "snipwood: "), 0) << err;
+    EXPECT_NE(err.substr(second).find(tree.Path("start/sub/old.log")), std::string::npos) << err;
+    EXPECT_EQ(tree.List(), (Lines{"start/", "start/old.log", "start/sub/", "start/sub/old.log"}));
+
+    // Its other times are there as ever.
+    const auto byDefault = Snipwood({"7", tree.Path("start"), "*.log", "-MIN"});
+    EXPECT_EQ(byDefault.err, "");
+    EXPECT_EQ(tree.List(), (Lines{"start/", "start/sub/"}));
 }
 
 // By the last-access time a file read lately stays however long ago it
