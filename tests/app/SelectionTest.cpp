@@ -353,6 +353,12 @@ INSTANTIATE_TEST_SUITE_P(
                    Changed(TenBackups(), 8, LookFailed(ERROR_ACCESS_DENIED)),
                    Rules(TDecidingTime::Modified, 3),
                    {N, D, D, N, D, D, D, D, U, N}},
+        // Its values are zeros, the oldest of times: even so it takes no
+        // place from a file of that very time.
+        FolderCase{"a failed look takes no place at a tie",
+                   {LookFailed(ERROR_ACCESS_DENIED), File(0), File(0)},
+                   Rules(TDecidingTime::Modified, 1),
+                   {U, N, D}},
         FolderCase{"no birth time takes no place",
                    Changed(TenBackups(), 0, WithTimes(Old, 0, Old, false)),
                    Rules(TDecidingTime::Created, 3),
