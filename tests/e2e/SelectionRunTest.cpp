@@ -25,7 +25,7 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-class Selection : public ProgramTest {
+class SelectionRun : public ProgramTest {
   protected:
     // Sets one of a file's times to now, leaving the other as it is.
     void TouchAccess(const std::string& relative) { Touch(relative, true); }
@@ -116,7 +116,7 @@ std::string Preview(const std::string& folder, const std::string& masks, const s
 
 // A file copied into a folder keeps its old last-write time but is created
 // there now: by default it is old, by its creation time it is young.
-TEST_F(Selection, ACreationTimeDecidesWhereTheLastWriteTimeWouldDelete) {
+TEST_F(SelectionRun, ACreationTimeDecidesWhereTheLastWriteTimeWouldDelete) {
     if (!KeepsBirthTimes())
         GTEST_SKIP() << "the file system of " << tree.Path() << " keeps no birth times";
     tree.File("copied.log", Old);
@@ -144,7 +144,7 @@ TEST_F(Selection, ACreationTimeDecidesWhereTheLastWriteTimeWouldDelete) {
 // Where the system gives no creation time, the rule cannot be applied: the
 // file stays, named on an error line, and the run fails; a guess from
 // another time could delete what was copied in today.
-TEST_F(Selection, AFileWithoutACreationTimeStaysAndIsAnError) {
+TEST_F(SelectionRun, AFileWithoutACreationTimeStaysAndIsAnError) {
     if (geteuid() != 0)
         GTEST_SKIP() << "mounting a file system needs root";
     tree.Dir("start");
@@ -174,7 +174,7 @@ TEST_F(Selection, AFileWithoutACreationTimeStaysAndIsAnError) {
 
 // By the last-access time a file read lately stays however long ago it
 // was written, and one written lately but not read since goes.
-TEST_F(Selection, AnAccessTimeDecidesWhenAskedFor) {
+TEST_F(SelectionRun, AnAccessTimeDecidesWhenAskedFor) {
     tree.File("read.log", Old);
     TouchAccess("read.log");
     tree.File("unread.log", Old);
@@ -195,7 +195,7 @@ TEST_F(Selection, AnAccessTimeDecidesWhenAskedFor) {
 
 // In each folder the newest three stay, whatever their age; a subfolder is
 // a folder of its own.
-TEST_F(Selection, TheNewestOfEachFolderStay) {
+TEST_F(SelectionRun, TheNewestOfEachFolderStay) {
     MakeBackups();
     const auto result = Snipwood({"--keep-newest", "3", "7", tree.Path(), "*.bak", "-MIN"});
     EXPECT_EQ(result.err, "");
@@ -211,7 +211,7 @@ TEST_F(Selection, TheNewestOfEachFolderStay) {
     EXPECT_EQ(tree.List(), NewestBackups());
 }
 
-TEST_F(Selection, APreviewOfTheNewestListsExactlyWhatARunDeletes) {
+TEST_F(SelectionRun, APreviewOfTheNewestListsExactlyWhatARunDeletes) {
     MakeBackups();
     const Lines all = tree.List();
     const auto preview =
@@ -223,7 +223,7 @@ TEST_F(Selection, APreviewOfTheNewestListsExactlyWhatARunDeletes) {
     EXPECT_EQ(tree.List(), all);
 }
 
-TEST_F(Selection, TheLogRecordsTheRulesAndExactlyTheDeleted) {
+TEST_F(SelectionRun, TheLogRecordsTheRulesAndExactlyTheDeleted) {
     MakeBackups();
     const TempTree logs;
     const Lines arguments = {"--log", logs.Path("run.log"), "--keep-newest", "3",
@@ -246,7 +246,7 @@ TEST_F(Selection, TheLogRecordsTheRulesAndExactlyTheDeleted) {
 // Only the files the run may take count among the newest: a young file and
 // a read-only one do, a hidden one, an excluded one and one that no
 // wildcard matches do not. Equal times rank by the names' order.
-TEST_F(Selection, TheNewestAreCountedAmongTheFilesTheWildcardsSelect) {
+TEST_F(SelectionRun, TheNewestAreCountedAmongTheFilesTheWildcardsSelect) {
     for (int night = 1; night <= 6; ++night)
         tree.File("a" + std::to_string(night) + ".bak", Old + night * TicksPerDay);
     tree.File("young.bak", NowTicks());
@@ -272,7 +272,7 @@ TEST_F(Selection, TheNewestAreCountedAmongTheFilesTheWildcardsSelect) {
 
 // The count and the time are refused as the other options are: nothing
 // runs, the reason on standard error, exit code 2.
-TEST_F(Selection, ABadCountOrTimeRunsNothing) {
+TEST_F(SelectionRun, ABadCountOrTimeRunsNothing) {
     tree.File("old.bak", Old);
     const std::string countNeeds = "--keep-newest needs a whole number from 1 to 4294967295";
     const std::string timeNeeds = "--time needs modified, created or accessed";
