@@ -45,6 +45,13 @@ const TimeName TimeNames[] = {
     {"accessed", TDecidingTime::Accessed, "last-access time"},
 };
 
+const TimeName* NameOfWord(const std::string& word) {
+    for (const TimeName& name : TimeNames)
+        if (word == name.word)
+            return &name;
+    return nullptr;
+}
+
 const TimeName& NameOf(TDecidingTime time) {
     for (const TimeName& name : TimeNames)
         if (name.time == time)
@@ -140,18 +147,11 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
                 break;
             }
             given = true;
-            if (time) {
-                const TimeName* named = nullptr;
-                for (const TimeName& name : TimeNames)
-                    if (value == name.word)
-                        named = &name;
-                if (named != nullptr)
-                    options.decidingTime = named->time;
-                else
-                    refuse(needs + ", not " + value);
-            } else if (!ReadCount(value, options.keepNewest)) {
+            const TimeName* named = time ? NameOfWord(value) : nullptr;
+            if (named != nullptr)
+                options.decidingTime = named->time;
+            else if (time || !ReadCount(value, options.keepNewest))
                 refuse(needs + ", not " + value);
-            }
             break;
         }
         case TOptionKind::Log:
