@@ -188,11 +188,13 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
                   HeldFolder& child);
 
 // Reads the file `name` of `parent` afresh: its attributes, size, its three
-// times (last write, creation, last access) and identity. What is looked at is the entry itself,
-// never a link's target: a plain file, or a link that counts as a file (to a file, or to nothing:
-// its own time and FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by name takes them. Refuses a
-// folder and a link that counts as a folder (ERROR_ACCESS_DENIED, as a deletion of them is
-// refused), a missing name and any other kind of entry (ERROR_FILE_NOT_FOUND). The attributes are
+// times (last write, creation, last access) and identity. What is looked at
+// is the entry itself, never a link's target: a plain file, or a link that
+// counts as a file (to a file, or to nothing: its own times and
+// FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by name takes them. Refuses
+// a folder and a link that counts as a folder (ERROR_ACCESS_DENIED, as a
+// deletion of them is refused), a missing name and any other kind of entry
+// (ERROR_FILE_NOT_FOUND). The attributes are
 // the system's (on Linux FILE_ATTRIBUTE_READONLY without the owner's write
 // permission, FILE_ATTRIBUTE_HIDDEN for a name starting with '.', else
 // FILE_ATTRIBUTE_NORMAL). `look` is released first, and stays empty after a

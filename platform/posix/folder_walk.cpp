@@ -407,7 +407,7 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look.size = st.stx_size;
     look.lastWrite = FileTimeOf(st.stx_mtime);
     // A time the system did not fill in is zeros, which no rule reads as a
-    // date; only the birth time is missing on file systems in common use.
+    // date.
     look.lastAccess = (st.stx_mask & STATX_ATIME) != 0 ? FileTimeOf(st.stx_atime) : FILETIME{};
     look.creationKnown = (st.stx_mask & STATX_BTIME) != 0;
     look.creation = look.creationKnown ? FileTimeOf(st.stx_btime) : FILETIME{};
