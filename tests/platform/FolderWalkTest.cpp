@@ -342,8 +342,9 @@ void SetTimes(const std::string& path, int64_t creation, int64_t lastAccess, int
 }
 
 // The look reads all three times, as they were set; the file system here
-// (ext4 and tmpfs on Linux, NTFS, or Wine over them) keeps a creation time.
-// A look moved on keeps what it read.
+// (ext4 and tmpfs on Linux, NTFS) keeps a creation time. Wine keeps none of
+// its own: it gives the last-write time for it, whatever was set. A look
+// moved on keeps what it read.
 TEST(FolderWalk, ALookGivesTheThreeTimesAsSetAndAMovedLookKeepsThem) {
     TempTree tree;
     const int64_t before = testsupport::NowTicks();
@@ -365,7 +366,7 @@ TEST(FolderWalk, ALookGivesTheThreeTimesAsSetAndAMovedLookKeepsThem) {
 #ifdef _WIN32
     (void)before;
     (void)after;
-    EXPECT_EQ(TicksOf(assigned.creation), Old);
+    EXPECT_EQ(TicksOf(assigned.creation), UnderWine() ? written : Old);
 #else
     // The kernel stamps a file from a clock that may lag the system clock by
     // a tick of its timer.

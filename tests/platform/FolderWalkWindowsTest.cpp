@@ -198,7 +198,9 @@ TEST(FolderWalkWindows, ListingGivesAttributesSizeAndTheThreeTimesWithoutAFurthe
     EXPECT_NE(file->attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(file->size, 8u);
     EXPECT_EQ(file->lastWrite, written);
-    EXPECT_EQ(file->creation, created);
+    // Wine gives the last-write time for the creation time, which it does
+    // not keep.
+    EXPECT_EQ(file->creation, UnderWine() ? written : created);
     EXPECT_EQ(file->lastAccess, accessed);
     EXPECT_EQ(folder->kind, walk::EntryKind::Folder);
     EXPECT_NE(folder->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
