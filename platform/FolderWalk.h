@@ -81,6 +81,8 @@ struct ListedEntry {
     uint32_t attributes = 0; // FILE_ATTRIBUTE_...
     uint64_t size = 0;
     FILETIME lastWrite{};
+    // A creation time of 0 is none: the file system keeps none for the file
+    // (FileLook::creationKnown false).
     FILETIME creation{};
     FILETIME lastAccess{};
 };
