@@ -369,7 +369,8 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
 //   a link to a file, or to nothing       -> 0, the link's own status and
 //                                            identity
 //   a file on a file system that keeps    -> 0, creationKnown false and
-//     no birth time (ramfs, for one)         `creation` zeros
+//     no birth time (ramfs, for one), or     `creation` zeros (Windows
+//     whose birth time is 0                  gives 0 for none)
 //   a folder, or a link to one            -> ERROR_ACCESS_DENIED
 //   a missing name                        -> ERROR_FILE_NOT_FOUND
 //   a fifo, socket or device              -> ERROR_FILE_NOT_FOUND (Windows
@@ -409,7 +410,10 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     // A time the system did not fill in is zeros, which no rule reads as a
     // date.
     look.lastAccess = (st.stx_mask & STATX_ATIME) != 0 ? FileTimeOf(st.stx_atime) : FILETIME{};
-    look.creationKnown = (st.stx_mask & STATX_BTIME) != 0;
+    // ext4 gives a birth time of 0 for an inode that never had one written
+    // (a file of an image that a tool filled): that is none, not 1970.
+    look.creationKnown =
+        (st.stx_mask & STATX_BTIME) != 0 && (st.stx_btime.tv_sec != 0 || st.stx_btime.tv_nsec != 0);
     look.creation = look.creationKnown ? FileTimeOf(st.stx_btime) : FILETIME{};
     // The entry's own device: a file mounted over another (a bind mount) is
     // on the device of what is mounted, not on its folder's.

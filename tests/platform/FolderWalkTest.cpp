@@ -21,10 +21,12 @@
 #include "Mounts.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -716,27 +718,66 @@ TEST(FolderWalk, AStartThatIsALinkToAFileOrAPipeIsNoFolderAndABrokenLinkIsMissin
     }
 }
 
-// ramfs keeps no birth time: the look says so rather than give a time.
-TEST(FolderWalk, ALookOnAFileSystemWithoutBirthTimesTellsTheCreationTimeUnknown) {
-    TempTree tree;
-    tree.Dir("ramfs");
-    if (mount("snipwood-test", tree.Path("ramfs").c_str(), "ramfs", 0, nullptr) != 0)
-        GTEST_SKIP() << "cannot mount a ramfs: " << std::strerror(errno)
-                     << " (the tests need root with CAP_SYS_ADMIN for this)";
-    struct Unmount {
-        std::string target;
-        ~Unmount() { umount2(target.c_str(), MNT_DETACH); }
-    } unmount{tree.Path("ramfs")};
-    tree.File("ramfs/a.log", "x");
-    const int64_t accessed = Old + 2 * testsupport::TicksPerDay;
-    SetTimes(tree.Path("ramfs/a.log"), Old, accessed, Old);
-    const walk::HeldFolder inside = Start(tree.Path("ramfs"));
-    walk::FileLook look;
-    ASSERT_EQ(walk::LookAtFile(inside, N("a.log"), look), 0u);
-    EXPECT_FALSE(look.creationKnown);
-    EXPECT_EQ(TicksOf(look.creation), 0);
-    EXPECT_EQ(TicksOf(look.lastWrite), Old);
-    EXPECT_EQ(TicksOf(look.lastAccess), accessed);
+// File systems that keep no birth time, each mounted on "mnt" of a tree
+// with the file "mnt/a.log" in it: "" once mounted, else why not.
+using MountWithoutBirthTime = std::string (*)(TempTree& tree);
+
+// ramfs keeps no birth time at all.
+std::string RamfsWithoutBirthTime(TempTree& tree) {
+    if (mount("snipwood-test", tree.Path("mnt").c_str(), "ramfs", 0, nullptr) != 0)
+        return std::string("cannot mount a ramfs: ") + std::strerror(errno);
+    tree.File("mnt/a.log", "x");
+    return "";
+}
+
+// ext4 gives a birth time of 0 for an inode that never had one written, as
+// a tool that fills an image may leave it (the files of some system images
+// show it): made here by setting it to 0 in an image.
+std::string Ext4WithABirthTimeOfZero(TempTree& tree) {
+    tree.File("source/a.log", "x");
+    const std::string image = tree.Path("ext4.img");
+    const std::string make = "mke2fs -q -t ext4 -d '" + tree.Path("source") + "' '" + image +
+                             "' 1M >/dev/null 2>&1 && debugfs -w -R 'set_inode_field a.log "
+                             "crtime 0' '" +
+                             image + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        return "cannot make an ext4 image (mke2fs and debugfs)";
+    const std::string attach =
+        "mount -o loop '" + image + "' '" + tree.Path("mnt") + "' 2>/dev/null";
+    if (std::system(attach.c_str()) != 0)
+        return "cannot mount an image on a loop device";
+    return "";
+}
+
+// Where the file system keeps no birth time the look says so rather than
+// give a time; the other two times are read as ever.
+TEST(FolderWalk, ALookTellsTheCreationTimeUnknownWhereNoBirthTimeIsKept) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the tests need root with CAP_SYS_ADMIN to mount a file system";
+    std::string unmade; // the file systems that could not be made here, and why
+    for (const MountWithoutBirthTime mountOn : {RamfsWithoutBirthTime, Ext4WithABirthTimeOfZero}) {
+        TempTree tree;
+        tree.Dir("mnt");
+        if (const std::string failure = mountOn(tree); !failure.empty()) {
+            unmade += (unmade.empty() ? "" : "; ") + failure;
+            continue;
+        }
+        struct Unmount {
+            std::string target;
+            ~Unmount() { umount2(target.c_str(), MNT_DETACH); }
+        } unmount{tree.Path("mnt")};
+        const int64_t accessed = Old + 2 * testsupport::TicksPerDay;
+        SetTimes(tree.Path("mnt/a.log"), Old, accessed, Old);
+        const walk::HeldFolder inside = Start(tree.Path("mnt"));
+        walk::FileLook look;
+        ASSERT_EQ(walk::LookAtFile(inside, N("a.log"), look), 0u);
+        EXPECT_FALSE(look.creationKnown);
+        EXPECT_EQ(TicksOf(look.creation), 0);
+        EXPECT_EQ(TicksOf(look.lastWrite), Old);
+        EXPECT_EQ(TicksOf(look.lastAccess), accessed);
+    }
+    if (!unmade.empty())
+        GTEST_SKIP() << unmade;
 }
 
 class MountedFolderWalk : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};
