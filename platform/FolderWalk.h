@@ -134,8 +134,9 @@ class FileLook {
     // False where the file system keeps no creation (birth) time for the
     // file: on Linux where statx gives no STATX_BTIME (ramfs, say) or a
     // birth time of 0 (ext4, for an inode made without one), on Windows
-    // where the system gives a creation time of 0. `creation` is
-    // zeros then. A last-access time the system does not give is zeros.
+    // where the system gives a creation time of 0. `creation` is zeros
+    // then. A last-access time the system does not give is zeros too, on
+    // both systems: zeros stand for no time, never for 1601.
     bool creationKnown = false;
     // Whether this holds a look that a deletion can use.
     bool Taken() const;

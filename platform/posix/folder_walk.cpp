@@ -407,8 +407,8 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     look.size = st.stx_size;
     look.lastWrite = FileTimeOf(st.stx_mtime);
-    // A time the system did not fill in is zeros, which no rule reads as a
-    // date.
+    // A time the system did not fill in is zeros, which stands for none, as
+    // Windows gives a time that a file system does not keep.
     look.lastAccess = (st.stx_mask & STATX_ATIME) != 0 ? FileTimeOf(st.stx_atime) : FILETIME{};
     // ext4 gives a birth time of 0 for an inode that never had one written
     // (a file of an image that a tool filled): that is none, not 1970.
