@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -157,13 +156,11 @@ TEST_F(SelectionRun, AFileWithoutACreationTimeStaysAndIsAnError) {
         Snipwood({"--time", "created", "7", tree.Path("start"), "*.log", "-MIN"}, {}, 1);
     EXPECT_EQ(result.out,
               ReportText(tree.Folder("start"), "*.log", "older than 7 days (created)", {}, 0));
-    const std::string err = result.err;
-    const std::size_t second = err.find('\n') + 1;
-    ASSERT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
-    EXPECT_EQ(err.rfind("snipwood: ", 0), 0u) << err;
-    EXPECT_NE(err.substr(0, second).find(tree.Path("start/old.log")), std::string::npos) << err;
-    EXPECT_EQ(err.compare(second, 10, "snipwood: "), 0) << err;
-    EXPECT_NE(err.substr(second).find(tree.Path("start/sub/old.log")), std::string::npos) << err;
+    const auto unread = [this](const std::string& relative) {
+        return "snipwood: cannot read the creation time of " + tree.Path(relative) +
+               ": the file system keeps none\n";
+    };
+    EXPECT_EQ(result.err, unread("start/old.log") + unread("start/sub/old.log"));
     EXPECT_EQ(tree.List(), (Lines{"start/", "start/old.log", "start/sub/", "start/sub/old.log"}));
 
     // Its other times are there as ever.
