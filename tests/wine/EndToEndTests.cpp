@@ -1208,8 +1208,10 @@ TEST_F(EndToEndTest, TheNewestOfEachFolderStay) {
     for (int night = 1; night <= 10; ++night)
         tree.File("b" + std::string(night < 10 ? "0" : "") + std::to_string(night) + ".bak",
                   DaysAgo(40 - night));
+    // One time for all four: they tie.
+    const int64_t tied = DaysAgo(50);
     for (const char* name : {"same/c.bak", "same/a.bak", "same/d.bak", "same/b.bak"})
-        tree.File(name, DaysAgo(50));
+        tree.File(name, tied);
     const Names deleted = {"b01.bak", "b02.bak", "b03.bak", "b04.bak",
                            "b05.bak", "b06.bak", "b07.bak", "same/d.bak"};
     const Names all = tree.List();
