@@ -493,6 +493,7 @@ void TTreeScanner::ReportFiles() {
     }
     walk.files = TEntryList();
     walk.candidates = std::vector<TFileCandidate>();
+    walk.filesDetailed = true;
 }
 
 const TFileCandidate& TTreeScanner::FoundFile() const {
