@@ -167,6 +167,45 @@ TEST_F(Run, AFileThatCannotBeLookedAtIsAnErrorLine) {
     EXPECT_EQ(Listed(form), std::vector<std::string>{tree.Path("b.log")});
 }
 
+// Keeping the newest of each folder ranks the folder's files as the walk
+// read them before the first is decided, each folder on its own; a file
+// chosen is decided again on a look made just before its deletion, so one
+// written since the folder was read stays.
+TEST_F(Run, KeepingTheNewestRanksEachFolderAndDecidesAgainOnAFreshLook) {
+    for (int day = 1; day <= 5; ++day)
+        tree.File("backup-" + std::to_string(day) + ".log", FileTicks(2001, 1, day));
+    for (int day = 1; day <= 3; ++day)
+        tree.File("host/backup-" + std::to_string(day) + ".log", FileTicks(2001, 2, day));
+    TFormMain* form = Window();
+    TFormMainInspector::SetKeepNewest(*form, 2);
+    // The second look at backup-1.log is the one for its deletion (on Linux
+    // the first read the whole folder).
+    int looksAtTheOldest = 0;
+    testseams::SetWalkStepProbe(
+        [&](TWalkStep step, std::string_view folder, std::string_view name) {
+            if (step == TWalkStep::LookingAt && folder == tree.Folder() && name == "backup-1.log") {
+#ifdef _WIN32
+                const int deciding = 1;
+#else
+                const int deciding = 2;
+#endif
+                if (++looksAtTheOldest == deciding)
+                    tree.SetTime("backup-1.log",
+                                 testsupport::NowTicks() + 2 * testsupport::TicksPerDay);
+            }
+        });
+    form->TimerRunTimer(nullptr);
+    testseams::Reset();
+    EXPECT_EQ(tree.List(),
+              (std::vector<std::string>{"backup-1.log", "backup-4.log", "backup-5.log", "host/",
+                                        "host/backup-2.log", "host/backup-3.log"}));
+    EXPECT_EQ(Listed(form),
+              (std::vector<std::string>{tree.Path("backup-2.log"), tree.Path("backup-3.log"),
+                                        tree.Path("host/backup-1.log")}));
+    EXPECT_TRUE(widgets->errorLines.empty());
+    EXPECT_EQ(form->ExitCode(), 0);
+}
+
 TEST_F(Run, PressesOfRunDuringOrAfterTheRunAreIgnored) {
     tree.File("a.log", FileTicks(2001, 1, 1));
     tree.File("sub/b.log", FileTicks(2001, 1, 1));
