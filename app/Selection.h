@@ -8,8 +8,8 @@
 // they leave out never reaches the rules.
 #pragma once
 
+#include "DateStamp.h"
 #include "FileCandidate.h"
-#include "Utils.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,10 +34,11 @@ struct TSelectionRules {
 
 enum class TVerdict : uint8_t {
     Delete,
-    KeepYoung,      // its deciding time is not before the cut-off
+    KeepYoung,      // its deciding time is not before the cut-off (also when
+                    // it is among the newest: it would stay without that)
     KeepReadOnly,   // read-only files stay by the rules
     KeepHidden,     // hidden files are not the run's
-    KeepNewest,     // among the newest keepNewest of its folder
+    KeepNewest,     // old, but among the newest keepNewest of its folder
     KeepNoDate,     // its deciding time is no date (after the year 9999, or 0)
     KeepTimeUnread, // the deciding time could not be read (no birth time kept,
                     // or the look failed): a failure, never a guess
@@ -62,9 +63,14 @@ class TSelection {
     // walk's folder number `folder` (unique within a walk), in the walk's
     // sorted order. Only files[index] is read unless RanksFolders; then the
     // folder is ranked at its first decision and that ranking serves the
-    // rest of its files. Keep-newest ranks by the deciding time, newest
-    // first, ties in the sorted order; a file whose deciding time is
-    // unknown takes no place among the newest (it stays anyway).
+    // rest of its files. Keep-newest ranks the folder's files that were read
+    // and are not hidden by the deciding time (its raw ticks, so a time that
+    // is no date ranks too), newest first; of equal times the earlier in the
+    // sorted order counts as the newer. Read-only files count among them; a
+    // file whose deciding time is unknown takes no place (it stays anyway).
+    // The first verdict that applies: the look failed (KeepTimeUnread),
+    // hidden, the deciding time unknown (KeepTimeUnread), no date, young,
+    // among the newest, read-only; else Delete.
     TVerdict Decide(uint64_t folder, std::span<const TFileCandidate> files, std::size_t index);
 
     // The rules applied again to a file chosen for deletion, on the look
@@ -73,9 +79,15 @@ class TSelection {
     TVerdict DecideAgain(const TFileCandidate& fresh) const;
 
   private:
+    // Ranks `files` of `folder` into the members below.
+    void Rank(uint64_t folder, std::span<const TFileCandidate> files);
+
     TSelectionRules FRules;
     // The ranking of folder FRankedFolder (while FRanked): whether each of
-    // its files, in its sorted order, is among the newest keepNewest.
+    // its files, in its sorted order, is among the newest keepNewest; as
+    // many entries as the folder has files. Decide ranks anew for another
+    // folder number (or another count of files), so one folder is ranked
+    // once however many of its files are decided.
     bool FRanked = false;
     uint64_t FRankedFolder = 0;
     std::vector<bool> FAmongNewest;

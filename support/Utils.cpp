@@ -63,24 +63,9 @@ TDateStamp FileDateTimeUTC(const std::string& path) {
 }
 
 TDateStamp FileTimeToDateStampUTC(const FILETIME& fileTime) {
-    // Between day 0 (1899-12-30) and the end of 9999, the day count and the
-    // milliseconds of the day give the number the calendar gives, to the
-    // bit: every step of it is exact in a double, and this runs for every
-    // file a run decides on. Other times take the calendar, which also
-    // answers what cannot be a date.
-    constexpr uint64_t TicksPerMillisecond = 10000;
-    constexpr uint64_t MillisecondsPerDay = 86400000;
-    constexpr uint64_t TicksPerDay = MillisecondsPerDay * TicksPerMillisecond;
-    constexpr uint64_t DayZero = 109205;    // 1899-12-30, in days from 1601-01-01
-    constexpr uint64_t Year10000 = 3067671; // 10000-01-01, likewise
-    const uint64_t ticks =
-        static_cast<uint64_t>(fileTime.dwHighDateTime) << 32 | fileTime.dwLowDateTime;
-    if (ticks >= DayZero * TicksPerDay && ticks < Year10000 * TicksPerDay) {
-        const uint64_t days = ticks / TicksPerDay;
-        const uint64_t milliseconds = ticks % TicksPerDay / TicksPerMillisecond;
-        return static_cast<double>(days - DayZero) +
-               static_cast<double>(milliseconds) / static_cast<double>(MillisecondsPerDay);
-    }
+    if (const std::optional<TDateStamp> stamp = FileTimeDateStamp(fileTime))
+        return *stamp;
+    // No date: the calendar tells what kind of none.
     SYSTEMTIME time;
     if (!FileTimeToSystemTime(&fileTime, &time))
         return 0; // the caller leaves such a file alone

@@ -3,13 +3,10 @@
 // library bound at start-up.
 #pragma once
 
+#include "DateStamp.h"
 #include "win32.h"
 
 #include <string>
-
-// A point in time: days since 30 December 1899 (negative before it), the
-// fraction the elapsed part of the day, subtracted before that date. UTC.
-using TDateStamp = double;
 
 // Raises vcl::EConvertError for a date outside the years 1 to 9999 or an
 // invalid time of day.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -201,10 +202,9 @@ double ByTheCalendar(uint64_t ticks) {
     return SystemTimeToDateStamp(calendar);
 }
 
-// The same number, to the bit, however it is worked out: at the edges of
-// day 0 and of the year 9999, at a millisecond's edges, and at random
-// times from 1601 to 9999.
-TEST(FileTimeToDateStampUTC, GivesTheCalendarsNumberToTheBit) {
+// The file times to check a conversion on: the edges of day 0 and of the
+// year 9999, a millisecond's edges, and random times from 1601 to 9999.
+std::vector<uint64_t> TicksToCheck() {
     constexpr uint64_t Day = 864000000000ULL;
     std::vector<uint64_t> ticks = {0,
                                    1,
@@ -218,7 +218,12 @@ TEST(FileTimeToDateStampUTC, GivesTheCalendarsNumberToTheBit) {
     std::mt19937_64 random(2026);
     for (int count = 0; count < 100000; ++count)
         ticks.push_back(random() % static_cast<uint64_t>(FileTicks(10000, 1, 1)));
-    for (const uint64_t tick : ticks) {
+    return ticks;
+}
+
+// The same number, to the bit, however it is worked out.
+TEST(FileTimeToDateStampUTC, GivesTheCalendarsNumberToTheBit) {
+    for (const uint64_t tick : TicksToCheck()) {
         const FILETIME time{static_cast<DWORD>(tick), static_cast<DWORD>(tick >> 32)};
         const double got = FileTimeToDateStampUTC(time);
         const double expected = ByTheCalendar(tick);
@@ -229,6 +234,27 @@ TEST(FileTimeToDateStampUTC, GivesTheCalendarsNumberToTheBit) {
     const uint64_t future = FileTicks(10000, 1, 1);
     const FILETIME time{static_cast<DWORD>(future), static_cast<DWORD>(future >> 32)};
     EXPECT_THROW(FileTimeToDateStampUTC(time), vcl::EConvertError);
+}
+
+// The pure rule gives the calendar's number to the bit where there is a
+// date, and no date from the year 10000 on, also where the system has no
+// calendar time at all.
+TEST(FileTimeDateStamp, IsTheCalendarsNumberOrNone) {
+    for (const uint64_t tick : TicksToCheck()) {
+        const FILETIME time{static_cast<DWORD>(tick), static_cast<DWORD>(tick >> 32)};
+        const std::optional<TDateStamp> got = FileTimeDateStamp(time);
+        ASSERT_TRUE(got.has_value()) << tick;
+        const double expected = ByTheCalendar(tick);
+        ASSERT_EQ(std::memcmp(&*got, &expected, sizeof expected), 0)
+            << tick << ": " << *got << " against " << expected;
+    }
+    for (const uint64_t tick :
+         std::vector<uint64_t>{static_cast<uint64_t>(FileTicks(10000, 1, 1)),
+                               static_cast<uint64_t>(FileTicks(30000, 6, 1)),
+                               uint64_t{0x8000000000000000ULL}, ~uint64_t{0}}) {
+        const FILETIME time{static_cast<DWORD>(tick), static_cast<DWORD>(tick >> 32)};
+        EXPECT_FALSE(FileTimeDateStamp(time).has_value()) << tick;
+    }
 }
 
 TEST(NowUTC, CarriesMilliseconds) {

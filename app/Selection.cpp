@@ -1,0 +1,117 @@
+// The selection rules; see Selection.h.
+#include "Selection.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+uint64_t Ticks(const FILETIME& time) {
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// The time that decides of a file that was read, or nothing where the file
+// system keeps no such time.
+std::optional<FILETIME> DecidingTimeOf(const TFileCandidate& file, TDecidingTime decidingTime) {
+    switch (decidingTime) {
+    case TDecidingTime::Modified:
+        return file.lastWrite;
+    case TDecidingTime::Created:
+        if (!file.creationKnown)
+            return std::nullopt;
+        return file.creation;
+    case TDecidingTime::Accessed:
+        return file.lastAccess;
+    }
+    return std::nullopt;
+}
+
+// Whether a file may be chosen at all: one that was read, and not hidden.
+bool Selectable(const TFileCandidate& file) {
+    return file.lookError == 0 && (file.attributes & FILE_ATTRIBUTE_HIDDEN) == 0;
+}
+
+// The rules of one file alone, up to the point where keep-newest has its
+// say: a verdict that keeps it, or nothing when its age would delete it.
+std::optional<TVerdict> AgeVerdict(const TFileCandidate& file, const TSelectionRules& rules) {
+    if (file.lookError != 0)
+        return TVerdict::KeepTimeUnread;
+    if ((file.attributes & FILE_ATTRIBUTE_HIDDEN) != 0)
+        return TVerdict::KeepHidden;
+    const std::optional<FILETIME> time = DecidingTimeOf(file, rules.decidingTime);
+    if (!time)
+        return TVerdict::KeepTimeUnread;
+    const std::optional<TDateStamp> stamp = FileTimeDateStamp(*time);
+    // Day 0 is also what a failed look-up once gave: never taken for a date.
+    if (!stamp || *stamp == 0)
+        return TVerdict::KeepNoDate;
+    if (!(*stamp < rules.cutOff))
+        return TVerdict::KeepYoung;
+    return std::nullopt;
+}
+
+TVerdict ReadOnlyVerdict(const TFileCandidate& file) {
+    return (file.attributes & FILE_ATTRIBUTE_READONLY) != 0 ? TVerdict::KeepReadOnly
+                                                            : TVerdict::Delete;
+}
+
+} // namespace
+
+bool KeepsAsFailure(TVerdict verdict) {
+    return verdict == TVerdict::KeepTimeUnread;
+}
+
+TSelection::TSelection(const TSelectionRules& rules) : FRules(rules) {}
+
+TVerdict TSelection::Decide(uint64_t folder, std::span<const TFileCandidate> files,
+                            std::size_t index) {
+    const TFileCandidate& file = files[index];
+    if (const std::optional<TVerdict> kept = AgeVerdict(file, FRules))
+        return *kept;
+    if (RanksFolders()) {
+        if (!FRanked || FRankedFolder != folder || FAmongNewest.size() != files.size())
+            Rank(folder, files);
+        if (FAmongNewest[index])
+            return TVerdict::KeepNewest;
+    }
+    return ReadOnlyVerdict(file);
+}
+
+TVerdict TSelection::DecideAgain(const TFileCandidate& fresh) const {
+    if (const std::optional<TVerdict> kept = AgeVerdict(fresh, FRules))
+        return *kept;
+    return ReadOnlyVerdict(fresh);
+}
+
+void TSelection::Rank(uint64_t folder, std::span<const TFileCandidate> files) {
+    // The files that take a place, each with its deciding time's ticks.
+    struct TPlace {
+        uint64_t ticks;
+        std::size_t index;
+    };
+    std::vector<TPlace> places;
+    places.reserve(files.size());
+    for (std::size_t index = 0; index < files.size(); ++index) {
+        const TFileCandidate& file = files[index];
+        if (!Selectable(file))
+            continue;
+        if (const std::optional<FILETIME> time = DecidingTimeOf(file, FRules.decidingTime))
+            places.push_back({Ticks(*time), index});
+    }
+    // Newest first; of two with the same time, the one earlier in the sorted
+    // order counts as the newer. A total order, so the first keepNewest are
+    // one set whichever way they are found.
+    const auto newer = [](const TPlace& left, const TPlace& right) {
+        return left.ticks != right.ticks ? left.ticks > right.ticks : left.index < right.index;
+    };
+    const std::size_t kept = std::min<std::size_t>(FRules.keepNewest, places.size());
+    if (kept < places.size())
+        std::nth_element(places.begin(), places.begin() + static_cast<std::ptrdiff_t>(kept),
+                         places.end(), newer);
+
+    FAmongNewest.assign(files.size(), false);
+    for (std::size_t place = 0; place < kept; ++place)
+        FAmongNewest[places[place].index] = true;
+    FRankedFolder = folder;
+    FRanked = true;
+}
