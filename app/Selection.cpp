@@ -11,19 +11,28 @@ uint64_t Ticks(const FILETIME& time) {
 }
 
 // The time that decides of a file that was read, or nothing where the file
-// system keeps no such time.
+// system keeps no such time. A time of zeros is one the system did not give
+// (Windows answers so for a time a file system does not keep, and the walk
+// for one the system left out): 1601-01-01 00:00 exactly is never taken for
+// a file's real time, which would make it the oldest there is.
 std::optional<FILETIME> DecidingTimeOf(const TFileCandidate& file, TDecidingTime decidingTime) {
+    FILETIME time{};
     switch (decidingTime) {
     case TDecidingTime::Modified:
-        return file.lastWrite;
+        time = file.lastWrite;
+        break;
     case TDecidingTime::Created:
         if (!file.creationKnown)
             return std::nullopt;
-        return file.creation;
+        time = file.creation;
+        break;
     case TDecidingTime::Accessed:
-        return file.lastAccess;
+        time = file.lastAccess;
+        break;
     }
-    return std::nullopt;
+    if (Ticks(time) == 0)
+        return std::nullopt;
+    return time;
 }
 
 // Whether a file may be chosen at all: one that was read, and not hidden.

@@ -40,7 +40,7 @@ enum class TVerdict : uint8_t {
     KeepHidden,     // hidden files are not the run's
     KeepNewest,     // old, but among the newest keepNewest of its folder
     KeepNoDate,     // its deciding time is no date (after the year 9999, or 0)
-    KeepTimeUnread, // the deciding time could not be read (no birth time kept,
+    KeepTimeUnread, // the deciding time could not be read (no birth time kept, none given,
                     // or the look failed): a failure, never a guess
 };
 

@@ -81,6 +81,8 @@ struct ListedEntry {
     uint32_t attributes = 0; // FILE_ATTRIBUTE_...
     uint64_t size = 0;
     FILETIME lastWrite{};
+    // A creation time of 0 is none: the file system keeps none for the file
+    // (FileLook::creationKnown false).
     FILETIME creation{};
     FILETIME lastAccess{};
 };
@@ -130,7 +132,11 @@ class FileLook {
     FILETIME creation{};
     FILETIME lastAccess{};
     // False where the file system keeps no creation (birth) time for the
-    // file; `creation` is zeros then.
+    // file: on Linux where statx gives no STATX_BTIME (ramfs, say) or a
+    // birth time of 0 (ext4, for an inode made without one), on Windows
+    // where the system gives a creation time of 0. `creation` is zeros
+    // then. A last-access time the system does not give is zeros too, on
+    // both systems: zeros stand for no time, never for 1601.
     bool creationKnown = false;
     // Whether this holds a look that a deletion can use.
     bool Taken() const;
@@ -161,9 +167,10 @@ class FileLook {
 // Opens the folder a walk starts at by its path, in the program's 8-bit code
 // page, as the user wrote it (a link there is the user's choice), with or
 // without a final delimiter. A relative path, a bare drive ("C:") and a
-// share are made absolute first. A missing folder, and a file or anything
-// else that is no folder, give ERROR_PATH_NOT_FOUND, as a directory search
-// there does; other failures their own code (ERROR_ACCESS_DENIED...).
+// share are made absolute first. A file there, a link to one, or anything
+// else that is no folder gives ERROR_DIRECTORY; a missing folder, one below
+// a file and a link to nothing give ERROR_PATH_NOT_FOUND, as a directory
+// search there does; other failures their own code (ERROR_ACCESS_DENIED...).
 DWORD OpenStart(const std::string& path, HeldFolder& start);
 
 // Hands every entry of `folder` but "." and ".." to `take`, in the system's
@@ -184,13 +191,14 @@ DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context);
 DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expected,
                   HeldFolder& child);
 
-// Reads the file `name` of `parent` afresh: its attributes, size, last-write
-// time and identity. What is looked at is the entry itself, never a link's
-// target: a plain file, or a link that counts as a file (to a file, or to
-// nothing: its own time and FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by
-// name takes them. Refuses a folder and a link that counts as a folder
-// (ERROR_ACCESS_DENIED, as a deletion of them is refused), a missing name
-// and any other kind of entry (ERROR_FILE_NOT_FOUND). The attributes are
+// Reads the file `name` of `parent` afresh: its attributes, size, its three
+// times (last write, creation, last access) and identity. What is looked at
+// is the entry itself, never a link's target: a plain file, or a link that
+// counts as a file (to a file, or to nothing: its own times and
+// FILE_ATTRIBUTE_REPARSE_POINT), as a deletion by name takes them. Refuses
+// a folder and a link that counts as a folder (ERROR_ACCESS_DENIED, as a
+// deletion of them is refused), a missing name and any other kind of entry
+// (ERROR_FILE_NOT_FOUND). The attributes are
 // the system's (on Linux FILE_ATTRIBUTE_READONLY without the owner's write
 // permission, FILE_ATTRIBUTE_HIDDEN for a name starting with '.', else
 // FILE_ATTRIBUTE_NORMAL). `look` is released first, and stays empty after a

@@ -147,6 +147,21 @@ bool DescribeByStatus(int folder, uint64_t device, const char* name, ListedEntry
     return true;
 }
 
+// Whether `path`, without its final delimiters, leads to an entry, links
+// followed as the start's own are. Asked when the start was refused as no
+// folder (ENOTDIR): a file there is no folder, but a path on through a file
+// ("file/deeper") is refused alike and leads nowhere, as a missing one.
+bool NamesSomething(const std::string& path) {
+    std::string entry = path;
+    while (entry.size() > 1 && entry.back() == '/')
+        entry.pop_back();
+    const int descriptor = open(entry.c_str(), O_PATH | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
+}
+
 } // namespace
 
 HeldFolder::~HeldFolder() {
@@ -183,6 +198,7 @@ FileLook::~FileLook() = default;
 
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(other.attributes), size(other.size), lastWrite(other.lastWrite),
+      creation(other.creation), lastAccess(other.lastAccess), creationKnown(other.creationKnown),
       FIdentity(other.FIdentity), FTaken(other.FTaken) {
     other.Release();
 }
@@ -192,6 +208,9 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         attributes = other.attributes;
         size = other.size;
         lastWrite = other.lastWrite;
+        creation = other.creation;
+        lastAccess = other.lastAccess;
+        creationKnown = other.creationKnown;
         FIdentity = other.FIdentity;
         FTaken = other.FTaken;
         other.Release();
@@ -211,7 +230,9 @@ void FileLook::Release() {
 // OpenStart, as Windows answers it:
 //   a folder, or a link to one                 -> 0 (the link is the user's)
 //   a missing folder, or one in a missing one  -> ERROR_PATH_NOT_FOUND
-//   a file, a device, a link to a file         -> ERROR_PATH_NOT_FOUND
+//     (also one below a file, a link to nothing)
+//   a file, a device, a link to a file, with   -> ERROR_DIRECTORY
+//     or without a final delimiter
 //   a folder that may not be searched          -> ERROR_ACCESS_DENIED
 //   an empty path                              -> ERROR_PATH_NOT_FOUND
 DWORD OpenStart(const std::string& path, HeldFolder& start) {
@@ -221,8 +242,11 @@ DWORD OpenStart(const std::string& path, HeldFolder& start) {
     if (path.empty())
         return ERROR_PATH_NOT_FOUND;
     int descriptor = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return posix::FolderErrorFromErrno(errno);
+    if (descriptor < 0) {
+        const int error = errno;
+        return error == ENOTDIR && NamesSomething(path) ? ERROR_DIRECTORY
+                                                        : posix::FolderErrorFromErrno(error);
+    }
     struct statx st;
     if (statx(descriptor, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO, &st) != 0) {
         const int error = errno;
@@ -344,6 +368,9 @@ DWORD EnterFolder(const HeldFolder& parent, NameView name, const Identity& expec
 //   a plain file                          -> 0, its status and identity
 //   a link to a file, or to nothing       -> 0, the link's own status and
 //                                            identity
+//   a file on a file system that keeps    -> 0, creationKnown false and
+//     no birth time (ramfs, for one), or     `creation` zeros (Windows
+//     whose birth time is 0                  gives 0 for none)
 //   a folder, or a link to one            -> ERROR_ACCESS_DENIED
 //   a missing name                        -> ERROR_FILE_NOT_FOUND
 //   a fifo, socket or device              -> ERROR_FILE_NOT_FOUND (Windows
@@ -355,10 +382,13 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     if (const DWORD refused = BeginEntryCall(parent, name, entry))
         return refused;
     const int folder = Access::Descriptor(parent);
+    // The three times come with the one status read: asking for the birth
+    // time costs nothing where the file system keeps none (stx_mask says so).
     struct statx st;
-    if (const int error =
-            StatusOf(folder, entry.Text(),
-                     STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME, st))
+    if (const int error = StatusOf(folder, entry.Text(),
+                                   STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME |
+                                       STATX_ATIME | STATX_BTIME,
+                                   st))
         return posix::ErrorFromErrno(error);
     DWORD attributes = 0;
     if (S_ISDIR(st.stx_mode))
@@ -377,6 +407,14 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     look.attributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
     look.size = st.stx_size;
     look.lastWrite = FileTimeOf(st.stx_mtime);
+    // A time the system did not fill in is zeros, which stands for none, as
+    // Windows gives a time that a file system does not keep.
+    look.lastAccess = (st.stx_mask & STATX_ATIME) != 0 ? FileTimeOf(st.stx_atime) : FILETIME{};
+    // ext4 gives a birth time of 0 for an inode that never had one written
+    // (a file of an image that a tool filled): that is none, not 1970.
+    look.creationKnown =
+        (st.stx_mask & STATX_BTIME) != 0 && (st.stx_btime.tv_sec != 0 || st.stx_btime.tv_nsec != 0);
+    look.creation = look.creationKnown ? FileTimeOf(st.stx_btime) : FILETIME{};
     // The entry's own device: a file mounted over another (a bind mount) is
     // on the device of what is mounted, not on its folder's.
     Access::Take(look, IdentityOf(st));

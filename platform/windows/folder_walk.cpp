@@ -241,6 +241,13 @@ bool DeletePending(HANDLE handle) {
            standard.DeletePending;
 }
 
+FILETIME FileTimeOf(const LARGE_INTEGER& ticks) {
+    FILETIME time;
+    time.dwLowDateTime = ticks.LowPart;
+    time.dwHighDateTime = static_cast<DWORD>(ticks.HighPart);
+    return time;
+}
+
 bool IsNameNotFound(NTSTATUS status) {
     return status == nt::StatusNoSuchFile || status == nt::StatusObjectNameNotFound ||
            status == nt::StatusObjectPathNotFound;
@@ -403,6 +410,11 @@ DWORD LongFormOf(const std::string& path, std::wstring& longForm) {
     return 0;
 }
 
+// What a failed open of the start path means: nothing there to open.
+DWORD StartOpenError(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND : error;
+}
+
 HANDLE OpenStartHandle(const std::wstring& longForm, DWORD flags) {
     [[maybe_unused]] NoRedirection asNamed;
     return CreateFileW(longForm.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
@@ -451,6 +463,9 @@ FileLook::~FileLook() {
 FileLook::FileLook(FileLook&& other) noexcept
     : attributes(std::exchange(other.attributes, 0)), size(std::exchange(other.size, 0)),
       lastWrite(std::exchange(other.lastWrite, FILETIME{})),
+      creation(std::exchange(other.creation, FILETIME{})),
+      lastAccess(std::exchange(other.lastAccess, FILETIME{})),
+      creationKnown(std::exchange(other.creationKnown, false)),
       FIdentity(std::exchange(other.FIdentity, Identity{})),
       FHandle(std::exchange(other.FHandle, INVALID_HANDLE_VALUE)) {}
 
@@ -460,6 +475,9 @@ FileLook& FileLook::operator=(FileLook&& other) noexcept {
         attributes = std::exchange(other.attributes, 0);
         size = std::exchange(other.size, 0);
         lastWrite = std::exchange(other.lastWrite, FILETIME{});
+        creation = std::exchange(other.creation, FILETIME{});
+        lastAccess = std::exchange(other.lastAccess, FILETIME{});
+        creationKnown = std::exchange(other.creationKnown, false);
         FIdentity = std::exchange(other.FIdentity, Identity{});
         FHandle = std::exchange(other.FHandle, INVALID_HANDLE_VALUE);
     }
@@ -479,8 +497,11 @@ void FileLook::Release() {
 // the walk starts where the user's path leads, as a search by that path
 // would. Nothing below it is followed.
 //
-// A missing folder, and anything there that is no folder, read as the
-// directory search there reads them: ERROR_PATH_NOT_FOUND.
+// A missing folder, one below a file and a link that leads nowhere read as
+// the directory search there reads them (ERROR_PATH_NOT_FOUND; the system
+// says ERROR_DIRECTORY for a file on the way). A file, or a link to one, is
+// opened (backup semantics open files too) and refused as no folder
+// (ERROR_DIRECTORY).
 DWORD OpenStart(const std::string& path, HeldFolder& start) {
     start.Release();
     if (path.empty())
@@ -489,11 +510,8 @@ DWORD OpenStart(const std::string& path, HeldFolder& start) {
     if (const DWORD error = LongFormOf(path, longForm))
         return error;
     HandleGuard opened(OpenStartHandle(longForm, FILE_FLAG_OPEN_REPARSE_POINT));
-    if (opened.handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_DIRECTORY ? ERROR_PATH_NOT_FOUND
-                                                                         : error;
-    }
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return StartOpenError(GetLastError());
     Identity identity;
     DWORD attributes = 0;
     if (const DWORD error = Identify(opened.handle, identity, attributes))
@@ -502,12 +520,12 @@ DWORD OpenStart(const std::string& path, HeldFolder& start) {
         CloseHandle(opened.Take());
         opened.handle = OpenStartHandle(longForm, 0);
         if (opened.handle == INVALID_HANDLE_VALUE)
-            return GetLastError();
+            return StartOpenError(GetLastError());
         if (const DWORD error = Identify(opened.handle, identity, attributes))
             return error;
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return ERROR_PATH_NOT_FOUND;
+        return ERROR_DIRECTORY;
     Access::Handle(start) = opened.Take();
     Access::Id(start) = identity;
     return 0;
@@ -552,8 +570,9 @@ DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context) {
                 entry.detailed = true;
                 entry.attributes = attributes;
                 entry.size = static_cast<uint64_t>(info.EndOfFile.QuadPart);
-                entry.lastWrite.dwLowDateTime = info.LastWriteTime.LowPart;
-                entry.lastWrite.dwHighDateTime = static_cast<DWORD>(info.LastWriteTime.HighPart);
+                entry.lastWrite = FileTimeOf(info.LastWriteTime);
+                entry.creation = FileTimeOf(info.CreationTime);
+                entry.lastAccess = FileTimeOf(info.LastAccessTime);
                 take(context, entry);
             }
             if (info.NextEntryOffset == 0)
@@ -614,8 +633,12 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look) {
     Access::Id(look) = identity;
     look.attributes = basic.FileAttributes;
     look.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
-    look.lastWrite.dwLowDateTime = basic.LastWriteTime.LowPart;
-    look.lastWrite.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.HighPart);
+    look.lastWrite = FileTimeOf(basic.LastWriteTime);
+    look.creation = FileTimeOf(basic.CreationTime);
+    look.lastAccess = FileTimeOf(basic.LastAccessTime);
+    // A creation time of 0 is none: what a file system that keeps no
+    // creation time gives (NTFS and FAT keep one for every file).
+    look.creationKnown = basic.CreationTime.QuadPart != 0;
     Access::Handle(look) = opened.Take();
     return 0;
 }

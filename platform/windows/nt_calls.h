@@ -10,7 +10,10 @@
 // (_NtCreateFile@44, _NtQueryInformationFile@20,
 // _NtQueryVolumeInformationFile@20), so a declaration with a wrong convention or a
 // wrong argument width does not link. The checks below say the same for the structures the calls
-// read, whose layout differs between 32 and 64 bits.
+// read, whose layout differs between 32 and 64 bits, and for the records of
+// GetFileInformationByHandleEx that the listing and the look take the three
+// times from: a header that placed one field wrongly would give another time
+// with no error.
 #pragma once
 
 #include "win32.h"
@@ -57,5 +60,17 @@ static_assert(sizeof(LARGE_INTEGER) == 8 && sizeof(FILE_INTERNAL_INFORMATION) ==
 static_assert(FileFsVolumeInformation == 1 &&
               offsetof(FILE_FS_VOLUME_INFORMATION, VolumeSerialNumber) == 8 &&
               offsetof(FILE_FS_VOLUME_INFORMATION, VolumeLabel) == 18);
+
+static_assert(offsetof(FILE_BASIC_INFO, CreationTime) == 0 &&
+              offsetof(FILE_BASIC_INFO, LastAccessTime) == 8 &&
+              offsetof(FILE_BASIC_INFO, LastWriteTime) == 16 &&
+              offsetof(FILE_BASIC_INFO, FileAttributes) == 32);
+static_assert(offsetof(FILE_ID_BOTH_DIR_INFO, CreationTime) == 8 &&
+              offsetof(FILE_ID_BOTH_DIR_INFO, LastAccessTime) == 16 &&
+              offsetof(FILE_ID_BOTH_DIR_INFO, LastWriteTime) == 24 &&
+              offsetof(FILE_ID_BOTH_DIR_INFO, EndOfFile) == 40 &&
+              offsetof(FILE_ID_BOTH_DIR_INFO, FileAttributes) == 56 &&
+              offsetof(FILE_ID_BOTH_DIR_INFO, FileId) == 96 &&
+              offsetof(FILE_ID_BOTH_DIR_INFO, FileName) == 104);
 
 } // namespace walk::nt

@@ -183,7 +183,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Before day 0 the calendar subtracts the part of the day: noon of
         // 29 December is -1.5, its midnight -1.
         OneFileCase{"before 1899", File(TicksAt(1899, 12, 29, 12)), Rules(), TVerdict::Delete},
-        OneFileCase{"1601", File(0), Rules(), TVerdict::Delete},
+        OneFileCase{"1601 and a tick", File(1), Rules(), TVerdict::Delete},
+        // Zeros are a time the system did not give, whichever time decides.
+        OneFileCase{"no time given: modified", File(0), Rules(), TVerdict::KeepTimeUnread},
+        OneFileCase{"no access time given: accessed", WithTimes(Old, Old, 0),
+                    Rules(TDecidingTime::Accessed), TVerdict::KeepTimeUnread},
+        OneFileCase{"no creation time given: created", WithTimes(Old, 0, Old),
+                    Rules(TDecidingTime::Created), TVerdict::KeepTimeUnread},
         OneFileCase{"noon before 1899 under a cut-off before 1899",
                     File(TicksAt(1899, 12, 29, 12)),
                     Rules(TDecidingTime::Modified, 0, -1.25), TVerdict::Delete},
@@ -353,10 +359,10 @@ INSTANTIATE_TEST_SUITE_P(
                    Changed(TenBackups(), 8, LookFailed(ERROR_ACCESS_DENIED)),
                    Rules(TDecidingTime::Modified, 3),
                    {N, D, D, N, D, D, D, D, U, N}},
-        // Its values are zeros, the oldest of times: even so it takes no
-        // place from a file of that very time.
+        // Its values are zeros, older than any time given: even so it takes
+        // no place from a file of the oldest time there is.
         FolderCase{"a failed look takes no place at a tie",
-                   {LookFailed(ERROR_ACCESS_DENIED), File(0), File(0)},
+                   {LookFailed(ERROR_ACCESS_DENIED), File(1), File(1)},
                    Rules(TDecidingTime::Modified, 1),
                    {U, N, D}},
         FolderCase{"no birth time takes no place",

@@ -19,6 +19,14 @@
 
 #ifndef _WIN32
 #include "Mounts.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -168,7 +176,9 @@ TEST(FolderWalk, OpensTheStartWithOrWithoutAFinalDelimiterAndRefusesWhatIsNoFold
     for (const Case& refused : {
              Case{tree.Path("missing"), ERROR_PATH_NOT_FOUND},
              Case{tree.Folder("missing/deeper"), ERROR_PATH_NOT_FOUND},
-             Case{tree.Path("file.log"), ERROR_PATH_NOT_FOUND},
+             Case{tree.Path("file.log/deeper"), ERROR_PATH_NOT_FOUND},
+             Case{tree.Path("file.log"), ERROR_DIRECTORY},
+             Case{tree.Folder("file.log"), ERROR_DIRECTORY},
              Case{"", ERROR_PATH_NOT_FOUND},
          }) {
         walk::HeldFolder start;
@@ -301,6 +311,70 @@ TEST(FolderWalk, ALookReadsTheFileAfresh) {
     EXPECT_EQ(walk::LookAtFile(start, N("missing.log"), look),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(look.Taken());
+}
+
+// Sets the last-access and last-write times of the file `path`, and on
+// Windows its creation time: Linux lets no one set a birth time, which is
+// the moment the file was made.
+void SetTimes(const std::string& path, int64_t creation, int64_t lastAccess, int64_t lastWrite) {
+#ifdef _WIN32
+    const auto time = [](int64_t ticks) {
+        FILETIME result;
+        result.dwLowDateTime = static_cast<DWORD>(ticks & 0xffffffff);
+        result.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+        return result;
+    };
+    const HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const FILETIME created = time(creation), accessed = time(lastAccess), written = time(lastWrite);
+    EXPECT_TRUE(SetFileTime(file, &created, &accessed, &written)) << path;
+    CloseHandle(file);
+#else
+    (void)creation;
+    constexpr int64_t UnixEpochTicks = 116444736000000000LL;
+    const auto time = [](int64_t ticks) {
+        const int64_t sinceEpoch = ticks - UnixEpochTicks; // positive for the times used here
+        return timespec{static_cast<time_t>(sinceEpoch / 10000000),
+                        static_cast<long>(sinceEpoch % 10000000 * 100)};
+    };
+    const timespec times[2] = {time(lastAccess), time(lastWrite)};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+#endif
+}
+
+// The look reads all three times, as they were set; the file system here
+// (ext4 and tmpfs on Linux, NTFS) keeps a creation time. Wine keeps none of
+// its own: it gives the last-write time for it, whatever was set. A look
+// moved on keeps what it read.
+TEST(FolderWalk, ALookGivesTheThreeTimesAsSetAndAMovedLookKeepsThem) {
+    TempTree tree;
+    const int64_t before = testsupport::NowTicks();
+    tree.File("a.log", "x");
+    const int64_t after = testsupport::NowTicks();
+    const int64_t written = testsupport::FileTicks(2020, 2, 29, 12, 30, 15, 250);
+    const int64_t accessed = Old + 2 * testsupport::TicksPerDay;
+    SetTimes(tree.Path("a.log"), Old, accessed, written);
+    const walk::HeldFolder start = Start(tree.Path());
+    walk::FileLook look;
+    ASSERT_EQ(walk::LookAtFile(start, N("a.log"), look), 0u);
+    walk::FileLook moved(std::move(look));
+    walk::FileLook assigned;
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned.Taken());
+    EXPECT_EQ(TicksOf(assigned.lastWrite), written);
+    EXPECT_EQ(TicksOf(assigned.lastAccess), accessed);
+    EXPECT_TRUE(assigned.creationKnown);
+#ifdef _WIN32
+    (void)before;
+    (void)after;
+    EXPECT_EQ(TicksOf(assigned.creation), UnderWine() ? written : Old);
+#else
+    // The kernel stamps a file from a clock that may lag the system clock by
+    // a tick of its timer.
+    EXPECT_GE(TicksOf(assigned.creation), before - 1000 * testsupport::TicksPerMillisecond);
+    EXPECT_LE(TicksOf(assigned.creation), after);
+#endif
 }
 
 // A look tells which file it found as a handle to that file tells it
@@ -617,6 +691,93 @@ TEST(FolderWalk, AStartThatIsALinkIsTheUsersChoice) {
     outside.File("there.log");
     tree.Symlink(outside.Path(), "link");
     EXPECT_EQ(List(Start(tree.Path("link"))).SortedNames(), Names{"there.log"});
+}
+
+// A start path that leads to something other than a folder names no folder;
+// one that leads nowhere names a missing one.
+TEST(FolderWalk, AStartThatIsALinkToAFileOrAPipeIsNoFolderAndABrokenLinkIsMissing) {
+    TempTree tree;
+    tree.File("file.log");
+    tree.Symlink(tree.Path("file.log"), "alias");
+    tree.Symlink(tree.Path("nowhere"), "broken");
+    tree.Fifo("pipe");
+    struct Case {
+        std::string path;
+        DWORD error;
+    };
+    for (const Case& refused : {
+             Case{tree.Path("alias"), ERROR_DIRECTORY},
+             Case{tree.Folder("alias"), ERROR_DIRECTORY},
+             Case{tree.Path("pipe"), ERROR_DIRECTORY},
+             Case{tree.Path("broken"), ERROR_PATH_NOT_FOUND},
+             Case{tree.Folder("broken"), ERROR_PATH_NOT_FOUND},
+         }) {
+        walk::HeldFolder start;
+        EXPECT_EQ(walk::OpenStart(refused.path, start), refused.error) << refused.path;
+        EXPECT_FALSE(start.Held()) << refused.path;
+    }
+}
+
+// File systems that keep no birth time, each mounted on "mnt" of a tree
+// with the file "mnt/a.log" in it: "" once mounted, else why not.
+using MountWithoutBirthTime = std::string (*)(TempTree& tree);
+
+// ramfs keeps no birth time at all.
+std::string RamfsWithoutBirthTime(TempTree& tree) {
+    if (mount("snipwood-test", tree.Path("mnt").c_str(), "ramfs", 0, nullptr) != 0)
+        return std::string("cannot mount a ramfs: ") + std::strerror(errno);
+    tree.File("mnt/a.log", "x");
+    return "";
+}
+
+// ext4 gives a birth time of 0 for an inode that never had one written, as
+// a tool that fills an image may leave it (the files of some system images
+// show it): made here by setting it to 0 in an image.
+std::string Ext4WithABirthTimeOfZero(TempTree& tree) {
+    tree.File("source/a.log", "x");
+    const std::string image = tree.Path("ext4.img");
+    const std::string make = "mke2fs -q -t ext4 -d '" + tree.Path("source") + "' '" + image +
+                             "' 1M >/dev/null 2>&1 && debugfs -w -R 'set_inode_field a.log "
+                             "crtime 0' '" +
+                             image + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0)
+        return "cannot make an ext4 image (mke2fs and debugfs)";
+    const std::string attach =
+        "mount -o loop '" + image + "' '" + tree.Path("mnt") + "' 2>/dev/null";
+    if (std::system(attach.c_str()) != 0)
+        return "cannot mount an image on a loop device";
+    return "";
+}
+
+// Where the file system keeps no birth time the look says so rather than
+// give a time; the other two times are read as ever.
+TEST(FolderWalk, ALookTellsTheCreationTimeUnknownWhereNoBirthTimeIsKept) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the tests need root with CAP_SYS_ADMIN to mount a file system";
+    std::string unmade; // the file systems that could not be made here, and why
+    for (const MountWithoutBirthTime mountOn : {RamfsWithoutBirthTime, Ext4WithABirthTimeOfZero}) {
+        TempTree tree;
+        tree.Dir("mnt");
+        if (const std::string failure = mountOn(tree); !failure.empty()) {
+            unmade += (unmade.empty() ? "" : "; ") + failure;
+            continue;
+        }
+        struct Unmount {
+            std::string target;
+            ~Unmount() { umount2(target.c_str(), MNT_DETACH); }
+        } unmount{tree.Path("mnt")};
+        const int64_t accessed = Old + 2 * testsupport::TicksPerDay;
+        SetTimes(tree.Path("mnt/a.log"), Old, accessed, Old);
+        const walk::HeldFolder inside = Start(tree.Path("mnt"));
+        walk::FileLook look;
+        ASSERT_EQ(walk::LookAtFile(inside, N("a.log"), look), 0u);
+        EXPECT_FALSE(look.creationKnown);
+        EXPECT_EQ(TicksOf(look.creation), 0);
+        EXPECT_EQ(TicksOf(look.lastWrite), Old);
+        EXPECT_EQ(TicksOf(look.lastAccess), accessed);
+    }
+    if (!unmade.empty())
+        GTEST_SKIP() << unmade;
 }
 
 class MountedFolderWalk : public testing::TestWithParam<testsupport::ScopedMount::Kind> {};

@@ -38,14 +38,25 @@ struct Listed {
     uint32_t attributes;
     uint64_t size;
     int64_t lastWrite;
+    int64_t creation;
+    int64_t lastAccess;
 };
 
+int64_t TicksOf(const FILETIME& time) {
+    return static_cast<int64_t>((uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+}
+
+FILETIME TimeOf(int64_t ticks) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xffffffff);
+    time.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
+    return time;
+}
+
 void Collect(void* context, const walk::ListedEntry& entry) {
-    const int64_t ticks = static_cast<int64_t>((uint64_t{entry.lastWrite.dwHighDateTime} << 32) |
-                                               entry.lastWrite.dwLowDateTime);
-    static_cast<std::vector<Listed>*>(context)->push_back({walk::Name(entry.name), entry.kind,
-                                                           entry.identity, entry.detailed,
-                                                           entry.attributes, entry.size, ticks});
+    static_cast<std::vector<Listed>*>(context)->push_back(
+        {walk::Name(entry.name), entry.kind, entry.identity, entry.detailed, entry.attributes,
+         entry.size, TicksOf(entry.lastWrite), TicksOf(entry.creation), TicksOf(entry.lastAccess)});
 }
 
 std::vector<Listed> ListOf(const walk::HeldFolder& folder) {
@@ -159,12 +170,22 @@ TEST(FolderWalkWindows, ListsLongNamesOnlyNeverTheShortOnes) {
     EXPECT_EQ(listed, expected) << "no 8.3 name (LONGFI~1.LOG) among them";
 }
 
-TEST(FolderWalkWindows, ListingGivesAttributesSizeAndTimeWithoutAFurtherCall) {
+TEST(FolderWalkWindows, ListingGivesAttributesSizeAndTheThreeTimesWithoutAFurtherCall) {
     TempTree tree;
     tree.File("hidden.dat", "abcdefgh");
     tree.SetAttributes("hidden.dat", FILE_ATTRIBUTE_HIDDEN);
     const int64_t written = testsupport::FileTicks(2020, 2, 29, 12, 30, 15, 250);
-    tree.SetTime("hidden.dat", written);
+    const int64_t created = testsupport::FileTicks(2001, 3, 4, 5, 6, 7);
+    const int64_t accessed = testsupport::FileTicks(2011, 7, 8, 9, 10, 11);
+    {
+        const HANDLE file = CreateFileA(tree.Path("hidden.dat").c_str(), FILE_WRITE_ATTRIBUTES,
+                                        FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        const FILETIME creation = TimeOf(created), lastAccess = TimeOf(accessed),
+                       lastWrite = TimeOf(written);
+        EXPECT_TRUE(SetFileTime(file, &creation, &lastAccess, &lastWrite));
+        CloseHandle(file);
+    }
     tree.Dir("folder");
 
     walk::HeldFolder start;
@@ -177,6 +198,10 @@ TEST(FolderWalkWindows, ListingGivesAttributesSizeAndTimeWithoutAFurtherCall) {
     EXPECT_NE(file->attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(file->size, 8u);
     EXPECT_EQ(file->lastWrite, written);
+    // Wine gives the last-write time for the creation time, which it does
+    // not keep.
+    EXPECT_EQ(file->creation, UnderWine() ? written : created);
+    EXPECT_EQ(file->lastAccess, accessed);
     EXPECT_EQ(folder->kind, walk::EntryKind::Folder);
     EXPECT_NE(folder->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(folder->identity.volume, start.Id().volume);
