@@ -42,8 +42,9 @@ TFileCandidate FromListing(const walk::ListedEntry& entry) {
     file.lastWrite = entry.lastWrite;
     file.creation = entry.creation;
     file.lastAccess = entry.lastAccess;
-    // A detailed listing (Windows) gives the creation time of every file.
-    file.creationKnown = true;
+    // A listing gives zeros for a creation time that the file system keeps
+    // none of.
+    file.creationKnown = entry.creation.dwLowDateTime != 0 || entry.creation.dwHighDateTime != 0;
     return file;
 }
 
