@@ -126,9 +126,14 @@ struct TTreeScanner::TWalk {
 
     // The matching files of the folder being visited (levels.back()), from
     // its listing to its last file event, then dropped: their sorted names,
-    // and what was read of each, in the same order (FolderFiles).
+    // and what was read of each, in the same order (FolderFiles), where the
+    // listing gave it (Windows) or the folder is looked at as a whole.
+    // Otherwise `candidates` stays empty and `eventFile` holds the one file
+    // of the current event, read at that event: a folder of a million files
+    // then costs no value per file beside its name.
     TEntryList files;
     std::vector<TFileCandidate> candidates;
+    TFileCandidate eventFile;
     // Whether the listing gave what the candidates hold (Windows).
     bool filesDetailed = true;
 
@@ -407,8 +412,11 @@ DWORD TTreeScanner::ListLevel() {
         error = walk::ListFolder(level.folder, TListing::Take, &listing);
     level.subfolders.Sort();
     walk.files.Sort();
-    walk.candidates = listing.SortedCandidates();
     walk.filesDetailed = listing.Detailed();
+    if (walk.filesDetailed)
+        walk.candidates = listing.SortedCandidates();
+    else if (FLooksAtWholeFolders)
+        walk.candidates.resize(walk.files.Count());
     return error;
 }
 
@@ -479,7 +487,7 @@ void TTreeScanner::ReportFiles() {
         walk.fileIndex = index;
         if (looksAtEach) {
             const DWORD error = LookAtFileNow(walk.eventLook);
-            walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(walk.eventLook);
+            walk.eventFile = error != 0 ? FailedLook(error) : CandidateOf(walk.eventLook);
         } else {
             SystemName(walk.files.Name(index), walk.files.Extra(index), FileNameSkip, walk.file);
         }
@@ -493,22 +501,27 @@ void TTreeScanner::ReportFiles() {
     }
     walk.files = TEntryList();
     walk.candidates = std::vector<TFileCandidate>();
+    walk.eventFile = TFileCandidate();
     walk.filesDetailed = true;
 }
 
 const TFileCandidate& TTreeScanner::FoundFile() const {
     static const TFileCandidate none;
-    return FWalk && FWalk->inFileEvent ? FWalk->candidates[FWalk->fileIndex] : none;
+    if (!FWalk || !FWalk->inFileEvent)
+        return none;
+    return FWalk->candidates.empty() ? FWalk->eventFile : FWalk->candidates[FWalk->fileIndex];
 }
 
 std::span<const TFileCandidate> TTreeScanner::FolderFiles() const {
     if (!FWalk || !FWalk->inFileEvent)
         return {};
+    if (FWalk->candidates.empty())
+        return std::span<const TFileCandidate>(&FWalk->eventFile, 1);
     return FWalk->candidates;
 }
 
 std::size_t TTreeScanner::FoundFileIndex() const {
-    return FWalk && FWalk->inFileEvent ? FWalk->fileIndex : 0;
+    return FWalk && FWalk->inFileEvent && !FWalk->candidates.empty() ? FWalk->fileIndex : 0;
 }
 
 uint64_t TTreeScanner::FolderNumber() const {
@@ -543,7 +556,7 @@ DWORD TTreeScanner::LookAtFoundFile(TFoundFileLook& look) {
     if (walk.eventLook.Taken()) {
         // Made for this event a moment ago, and what the candidate holds.
         *look.FLook = std::move(walk.eventLook);
-        look.FFacts = walk.candidates[walk.fileIndex];
+        look.FFacts = walk.eventFile;
         return 0;
     }
     const DWORD error = LookAtFileNow(*look.FLook);

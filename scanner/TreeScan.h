@@ -92,11 +92,11 @@ class TTreeScanner : public vcl::TComponent {
     // the candidate's lookError. Empty values at every other event.
     const TFileCandidate& FoundFile() const;
     // During OnFileFound, the matching files of the found file's folder in
-    // the order they are reported, the found one at FoundFileIndex. Those
-    // after it hold what was read of them only where the walk reads the
-    // whole folder before its first file event (a detailed listing, or
-    // LooksAtWholeFolders); otherwise they are empty until their own event.
-    // Empty at every other event.
+    // the order they are reported, the found one at FoundFileIndex, where
+    // the walk reads the whole folder before its first file event (a
+    // detailed listing, or LooksAtWholeFolders); otherwise the found file
+    // alone, at 0: a walk that reads each file at its own event keeps no
+    // value per file of a folder. Empty at every other event.
     std::span<const TFileCandidate> FolderFiles() const;
     std::size_t FoundFileIndex() const;
     // During a folder's file events: its number, which no other folder of
