@@ -6,13 +6,14 @@
 #include "CommandLine.h"
 #include "Help.h"
 #include "LeadingOptions.h"
+#include "Outcomes.h"
 #include "StartFolder.h"
 #include "Unattended.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
-#include <cmath>
 #include <iterator>
+#include <utility>
 
 extern const std::string MainFormDescription;
 
@@ -67,15 +68,17 @@ std::string BuildHelpText() {
 // Error lines on standard error begin with the program's name.
 const char* const ErrorPrefix = "snipwood: ";
 
-// Codes with which the system says that a folder is missing.
-bool NamesNoFolder(DWORD error) {
-    return error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND;
-}
-
-// After a stop request the system refuses every further file operation with
-// this code: the run is ending as asked, and nothing failed.
-bool StoppedOnRequest(DWORD error) {
-    return error == ERROR_OPERATION_ABORTED;
+// The name of a deciding time in an error line.
+const char* TimeName(TDecidingTime time) {
+    switch (time) {
+    case TDecidingTime::Modified:
+        return "last-write time";
+    case TDecidingTime::Created:
+        return "creation time";
+    case TDecidingTime::Accessed:
+        return "last-access time";
+    }
+    return "time";
 }
 
 std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t number) {
@@ -313,6 +316,8 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     TreeScanner->SetFileMaskCommaText(masks);
     TreeScanner->SetExclusions(FExclusions);
     TreeScanner->SetKeptFile(FLog.FileIdentity());
+    FSelection = TSelection(TSelectionRules{FCutOff, FDecidingTime, FKeepNewest});
+    TreeScanner->SetLooksAtWholeFolders(FSelection.RanksFolders());
     FDeletedCount = 0;
 
     auto finishWalk = [&] {
@@ -343,64 +348,88 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
 void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     KeepAlive();
     const std::string& path = TreeScanner->FileFound();
-    try {
-        // A file goes only when it is old both as its folder's listing gave it
-        // and as it is now, read through its held folder. A file listed young
-        // stays without a second look (that saves a status call for each
-        // one): a look now could only see it written since, or its time set
-        // back since the listing, and no file is deleted on an older time than
-        // the one it was listed with.
-        if (!IsOld(FileTimeToDateStampUTC(TreeScanner->FileLastWriteTime())))
-            return;
-        FILETIME now{};
-        if (TreeScanner->LookAtFoundFile(now) != 0 || !IsOld(FileTimeToDateStampUTC(now)))
-            return;
-    } catch (const vcl::EConvertError&) {
-        // A time past the year 9999 cannot be a date: leave the file alone,
-        // as one whose time cannot be read, and go on with the run.
+    // What the walk read of the file: from the listing, or from a look it
+    // made for this event (or for the whole folder).
+    const TFileCandidate& found = TreeScanner->FoundFile();
+    if (found.lookError != 0) {
+        CarriedOut(TAct::LookAtFile, found.lookError, path);
         return;
     }
-    // Read-only files stay by the rules: the system refuses to delete them,
-    // and that refusal is no error.
-    const bool keptByRules = (TreeScanner->FileAttributes() & FILE_ATTRIBUTE_READONLY) != 0;
+    if (!ChosenForDeletion(FSelection.Decide(TreeScanner->FolderNumber(),
+                                             TreeScanner->FolderFiles(),
+                                             TreeScanner->FoundFileIndex()),
+                           path))
+        return;
     if (!MayChange())
+        return;
+    // A file chosen goes only as it is now, read through its held folder:
+    // where the walk looked at it for this event, that look; else a new one.
+    // A file written, set read-only or hidden since stays.
+    TFoundFileLook look;
+    if (!CarriedOut(TAct::LookAtFile, TreeScanner->LookAtFoundFile(look), path))
+        return;
+    if (!ChosenForDeletion(FSelection.DecideAgain(look.Facts()), path))
         return;
     // The log stays whatever the rules say: the run is on record there. It
     // is named, in the list beyond its limit too, so that nobody looks for
     // it among the deleted.
-    if (TreeScanner->FoundFileIsKept()) {
+    if (TreeScanner->IsKeptFile(look)) {
         const std::string line = "kept " + path + ": it is this run's log";
         LogLine(line);
-        ListBoxFileList->Items()->Add(line);
+        ListLine(line);
         return;
     }
-    try {
-        if (FDryRun) {
-            if (!keptByRules)
-                ListDeleted(path);
-            return;
-        }
-        // Exactly the file just looked at, through the same held folder.
-        const DWORD error = TreeScanner->DeleteFoundFile();
-        if (error != 0) {
-            // A file gone since the listing needs no deleting any more; a
-            // deletion refused, at once or when its handle closed, is a
-            // failure (the walk tells the two apart by what the system did).
-            if (!keptByRules && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
-                !StoppedOnRequest(error))
-                ReportError(std::string(ErrorPrefix) + "cannot delete " + path + ": " +
-                                vcl::SysErrorMessage(error),
-                            TExitCode::Failed);
-            return;
-        }
+    // A preview lists what the run would delete: what passed the same look.
+    if (FDryRun) {
         ListDeleted(path);
-    } catch (...) {
+        return;
     }
+    // Exactly the file just looked at, through the same held folder.
+    if (CarriedOut(TAct::DeleteFile, TreeScanner->DeleteFoundFile(std::move(look)), path))
+        ListDeleted(path);
 }
 
-bool TFormMain::IsOld(TDateStamp time) const {
-    // 0 is the time of a failed look-up.
-    return time != 0 && !std::isnan(time) && time < FCutOff;
+bool TFormMain::ChosenForDeletion(TVerdict verdict, const std::string& path) {
+    if (verdict == TVerdict::Delete)
+        return true;
+    // A rule that could not be applied is a failure, never a guess; every
+    // other keep is the rules' own.
+    if (KeepsAsFailure(verdict))
+        ReportError(std::string(ErrorPrefix) + "cannot read the " +
+                        TimeName(FSelection.Rules().decidingTime) + " of " + path +
+                        ": the file system keeps none",
+                    TExitCode::Failed);
+    return false;
+}
+
+bool TFormMain::CarriedOut(TAct act, DWORD error, const std::string& path) {
+    const TOutcome outcome = Triage(act, error);
+    if (outcome == TOutcome::Done)
+        return true;
+    if (!IsReported(outcome))
+        return false;
+    std::string line = ErrorPrefix;
+    switch (outcome) {
+    case TOutcome::NotAFolder:
+        line += "not a folder: " + path;
+        break;
+    case TOutcome::NoSuchFolder:
+        line += "no such folder: " + path;
+        break;
+    default: {
+        const char* what = "cannot read folder ";
+        if (act == TAct::LookAtFile)
+            what = "cannot look at ";
+        else if (act == TAct::DeleteFile)
+            what = "cannot delete ";
+        else if (act == TAct::RemoveFolder)
+            what = "cannot remove folder ";
+        line += what + path + ": " + vcl::SysErrorMessage(error);
+        break;
+    }
+    }
+    ReportError(line, MeansNothingRan(outcome) ? TExitCode::NothingRun : TExitCode::Failed);
+    return false;
 }
 
 void TFormMain::ListDeleted(const std::string& path) {
@@ -410,12 +439,23 @@ void TFormMain::ListDeleted(const std::string& path) {
     // without a log would copy it for nothing at every file.
     if (FLog.IsOpen())
         LogLine((FDryRun ? "would delete " : "deleted ") + path, path);
-    vcl::TListBoxItems* lines = ListBoxFileList->Items();
-    const int listed = lines->Count();
+    const int listed = ListBoxFileList->Items()->Count();
     if (listed < ListedPathsAtMost)
-        lines->Add(path);
+        ListLine(path);
     else if (listed == ListedPathsAtMost)
-        lines->Add(FDryRun ? PreviewOverflowLine : OverflowLine);
+        ListLine(FDryRun ? PreviewOverflowLine : OverflowLine);
+}
+
+void TFormMain::ListLine(const std::string& line) {
+    try {
+        ListBoxFileList->Items()->Add(line);
+    } catch (const vcl::EOutOfResources& error) {
+        // What the line tells is done and counted, and on record in the log
+        // when there is one; a window that does not show it fails the run.
+        ReportError(std::string(ErrorPrefix) + "cannot show in the list: " + line + ": " +
+                        error.Message(),
+                    TExitCode::Failed);
+    }
 }
 
 void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
@@ -425,49 +465,21 @@ void TFormMain::TreeScannerDirectoryDone(vcl::TObject*) {
     // Through the parent's held folder, and only the folder that was walked
     // (the start folder, which has none, by its path).
     const DWORD error = TreeScanner->RemoveDoneDirectory();
-    if (error == 0) {
-        if (FLog.IsOpen())
-            LogLine("removed folder " + folder, folder);
-        return;
-    }
     // A folder that could not be read has been named already (or was gone);
     // what keeps it from going is that it could not be read.
-    if (TreeScanner->DoneDirectoryUnread())
+    if (error != 0 && TreeScanner->DoneDirectoryUnread())
         return;
-    // A folder that still holds something stays by the rules, whatever its
-    // mode, and so do an empty read-only one and one that a file system is
-    // mounted on (a start folder can be: the system calls it busy); one
-    // gone, or no folder (a start folder named wrongly, said already), needs
-    // no removing. A removal refused, at once or when its handle closed, is
-    // a failure.
-    if (error == ERROR_DIR_NOT_EMPTY || error == ERROR_FILE_READ_ONLY || error == ERROR_BUSY ||
-        error == ERROR_DIRECTORY || NamesNoFolder(error) || StoppedOnRequest(error))
-        return;
-    ReportError(std::string(ErrorPrefix) + "cannot remove folder " + folder + ": " +
-                    vcl::SysErrorMessage(error),
-                TExitCode::Failed);
+    if (CarriedOut(TAct::RemoveFolder, error, folder) && FLog.IsOpen())
+        LogLine("removed folder " + folder, folder);
 }
 
 void TFormMain::TreeScannerDirectoryError(vcl::TObject*) {
     const std::string& folder = TreeScanner->FileFound();
-    const DWORD error = TreeScanner->ErrorCode();
+    // A start folder that is missing or no folder means that nothing could
+    // run; a folder below it that is gone since it was listed needs no
+    // walking, as a file gone since the listing needs no deleting.
     const bool start = folder == TreeScanner->InitialDirectory();
-    // A folder below the start that is gone, or no folder any more, since it
-    // was listed needs no walking, as a file gone since the listing needs no
-    // deleting: no error.
-    if (StoppedOnRequest(error) || (!start && NamesNoFolder(error)))
-        return;
-    // Systems answer a file named as a folder with different codes (the
-    // folder name is invalid, the path is not found): look at the entry.
-    // A start folder that is not there means that nothing could run.
-    if (start && vcl::FileExists(vcl::ExcludeTrailingPathDelimiter(folder)))
-        ReportError(ErrorPrefix + ("not a folder: " + folder), TExitCode::NothingRun);
-    else if (start && NamesNoFolder(error))
-        ReportError(ErrorPrefix + ("no such folder: " + folder), TExitCode::NothingRun);
-    else
-        ReportError(ErrorPrefix + ("cannot read folder " + folder + ": ") +
-                        vcl::SysErrorMessage(error),
-                    TExitCode::Failed);
+    CarriedOut(start ? TAct::ReadStartFolder : TAct::ReadFolder, TreeScanner->ErrorCode(), folder);
 }
 
 void TFormMain::KeepAlive() {

@@ -3,6 +3,7 @@
 // the old matching files, lists and counts them, and closes when done.
 #pragma once
 
+#include "Outcomes.h"
 #include "RunLog.h"
 #include "Selection.h"
 #include "TreeScan.h"
@@ -92,10 +93,17 @@ class TFormMain : public vcl::TForm {
     bool MayChange() const { return !FLogBroken; }
 
     void KeepAlive();
-    // Whether a last-write time lies before the cut-off.
-    bool IsOld(TDateStamp time) const;
+    // Whether the rules' verdict on the file at `path` is to delete it; a
+    // keep that is a failure of the run is named on an error line.
+    bool ChosenForDeletion(TVerdict verdict, const std::string& path);
+    // Whether the act on `path` was done (`error` 0); else what the system
+    // answered is triaged (Outcomes.h) and, where it is no outcome the rules
+    // or the run allow for, named on an error line with its exit code.
+    bool CarriedOut(TAct act, DWORD error, const std::string& path);
     // Counts a deleted file (or, in a preview, one that would go) and lists it.
     void ListDeleted(const std::string& path);
+    // A line of the list; one that the list cannot take fails the run.
+    void ListLine(const std::string& line);
 
     int32_t FDeletedCount = 0;
     bool FRemoveEmpty = false;
@@ -109,6 +117,9 @@ class TFormMain : public vcl::TForm {
     // decides by.
     TDecidingTime FDecidingTime = TDecidingTime::Modified;
     uint32_t FKeepNewest = 0;
+    // The rules of the run: made from FCutOff, FDecidingTime and FKeepNewest
+    // when the run starts (TimerRunTimer), unchanged during it.
+    TSelection FSelection;
     uint32_t FLastKeepAlive = 0;
     // Whether an age was read that allows a run.
     bool FAgeUsable = false;

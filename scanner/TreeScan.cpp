@@ -6,12 +6,10 @@
 // path of a folder or file is put together only for the events, and then
 // one name at a time (FFileFound, FDirectoryFound).
 //
-// Each folder is listed once, completely, before the first event of its
-// files fires, so no listing is open while a handler runs. The listing gives the
-// subfolders, and the files whose long names match a mask: the scanner
-// matches every name itself (platform/Wildcard.h), because the system's own
-// search by a mask also matches the short 8.3 names it makes for long ones,
-// so that "*.log" would take f.logx (F~1.LOG) and "*.htm" page.html.
+// A folder's visit goes in steps: it is entered, listed once, completely
+// (Listing.h: which entries count), its matching files looked at where the
+// listing did not give what the handlers decide on, and those files
+// reported in sorted order; no listing is open while a handler runs.
 //
 // Lists are collected first and then sorted in one go, which costs
 // O(n log n) for a folder of n entries (TEntryList, about 75 bytes per
@@ -22,53 +20,18 @@
 
 #include "EntryList.h"
 #include "FolderWalk.h"
+#include "Listing.h"
+#include "Outcomes.h"
+#include "StartFolderPath.h"
 #include "WalkStep.h"
-#include "Wildcard.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
-#include <cstring>
-#include <utility>
 #include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
-
-namespace {
-
-// The volume-label bit of old FAT directory entries.
-constexpr DWORD VolumeLabelAttribute = 0x8;
-
-// A mask for the names as the walk lists them: bytes on Linux, caseless in
-// ASCII; UTF-16 on Windows, caseless as the system has it.
-#ifdef _WIN32
-using WalkMask = wildcard::PatternW;
-WalkMask MakeMask(const std::string& mask) {
-    return WalkMask(walk::NameFromShown(mask));
-}
-#else
-using WalkMask = wildcard::Pattern;
-WalkMask MakeMask(const std::string& mask) {
-    return WalkMask(mask);
-}
-#endif
-
-// The process's current directory, however long; empty if it cannot be read.
-// A buffer too small is answered with the size needed, and the directory may
-// change between two calls, so ask until the answer fits.
-std::string CurrentDirectory() {
-    std::string buffer(MAX_PATH + 1, '\0');
-    for (;;) {
-        const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(length);
-    }
-}
-
-} // namespace
 
 bool IsFolderLocalMask(const std::string& mask) {
     if (mask == "." || mask == "..")
@@ -158,16 +121,30 @@ struct TTreeScanner::TWalk {
     std::optional<walk::Identity> kept;
     // A deque: a level stays where it is however deep the walk goes.
     std::deque<Level> levels;
+    // Counts the folders visited: the number of the one visited last.
+    uint64_t folderNumber = 0;
 
-    // During OnFileFound: the file's name as the system takes it, and its
-    // look. Where the listing gave only names, the look is due until the
-    // first read of a property makes it (`lookDue`); that look then stands
-    // for the decision's (`lookForEvent`) until a handler takes it so.
+    // The matching files of the folder being visited (levels.back()), from
+    // its listing to its last file event, then dropped: their sorted names,
+    // and what was read of each, in the same order (FolderFiles), where the
+    // listing gave it (Windows) or the folder is looked at as a whole.
+    // Otherwise `candidates` stays empty and `eventFile` holds the one file
+    // of the current event, read at that event: a folder of a million files
+    // then costs no value per file beside its name.
+    TEntryList files;
+    std::vector<TFileCandidate> candidates;
+    TFileCandidate eventFile;
+    // Whether the listing gave what the candidates hold (Windows).
+    bool filesDetailed = true;
+
+    // During OnFileFound: which file it is, its name as the system takes
+    // it, and the look that the walk made of it for this event (Linux,
+    // without whole-folder looks), held until a handler takes it
+    // (LookAtFoundFile) or the event ends: Taken only then.
     bool inFileEvent = false;
+    std::size_t fileIndex = 0;
     walk::Name file;
-    walk::FileLook look;
-    bool lookDue = false;
-    bool lookForEvent = false;
+    walk::FileLook eventLook;
     // During OnDirectoryDone: the finished level is levels.back().
     bool inDoneEvent = false;
 };
@@ -199,46 +176,6 @@ bool KeepsHeld(std::size_t depth, std::size_t deepest) {
     return spacing != 0 && depth % spacing == 0;
 }
 
-// A folder's extra bytes in its list: its identity, then (where the system
-// takes names in another form than the one shown) its name as the system
-// gives it.
-std::string FolderExtra(const walk::ListedEntry& entry) {
-    std::string extra(reinterpret_cast<const char*>(&entry.identity), sizeof(walk::Identity));
-#ifdef _WIN32
-    extra.append(reinterpret_cast<const char*>(entry.name.data()),
-                 entry.name.size() * sizeof(walk::NameChar));
-#endif
-    return extra;
-}
-
-walk::Identity IdentityIn(std::string_view extra) {
-    walk::Identity identity;
-    std::memcpy(&identity, extra.data(), sizeof identity);
-    return identity;
-}
-
-// The system's form of a listed name, from the name shown (`shown`, without
-// a final delimiter) and the bytes kept after the first `skip` of `extra`.
-void SystemName(std::string_view shown, std::string_view extra, std::size_t skip,
-                walk::Name& name) {
-#ifdef _WIN32
-    (void)shown;
-    name.resize((extra.size() - skip) / sizeof(walk::NameChar));
-    std::memcpy(name.data(), extra.data() + skip, name.size() * sizeof(walk::NameChar));
-#else
-    (void)extra;
-    (void)skip;
-    name.assign(shown);
-#endif
-}
-
-// What an entering the walk was refused means to the handlers: a folder that
-// is a link, a mount point or no folder any more since its parent was listed
-// is gone from the walk, as a missing one is.
-DWORD FolderError(DWORD error) {
-    return error == ERROR_DIRECTORY || error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error;
-}
-
 // Whether `parent` still lists the folder `name` with the identity `listed`.
 // A folder that could not be entered as "not there" is gone, or swapped,
 // only when this is false: one still listed as it was is there and could not
@@ -268,9 +205,6 @@ bool StillListed(const walk::HeldFolder& parent, walk::NameView name,
 void TTreeScanner::Search() {
     FSearchInProgress = true;
     FFileFound.clear();
-    FFileSize = 0;
-    FFileAttributes = 0;
-    FFileLastWrite = FILETIME{};
     FErrorCode = 0;
     if (FInitialDirectory.empty())
         FInitialDirectory = CurrentDirectory();
@@ -333,9 +267,8 @@ void TTreeScanner::Walk() {
             FDirectoryFound.append(shown);
             TWalk::Level child;
             const std::string_view extra = level.subfolders.Extra(index);
-            child.identity = IdentityIn(extra);
-            SystemName(shown.substr(0, shown.size() - 1), extra, sizeof(walk::Identity),
-                       child.name);
+            child.identity = FolderIdentityIn(extra);
+            SystemName(shown.substr(0, shown.size() - 1), extra, FolderNameSkip, child.name);
             child.pathLength = FDirectoryFound.size();
             if (level.next == level.subfolders.Count())
                 level.subfolders = TEntryList();
@@ -403,85 +336,8 @@ void TTreeScanner::GiveBackAbove(std::size_t depth) {
     }
 }
 
-namespace {
-
-// Where a listing's entries go: the subfolders to walk and the files the
-// masks match, by the scanner's rules for hidden and system entries.
-struct TListing {
-    const std::vector<WalkMask>* masks;
-    const std::vector<WalkMask>* exclusions;
-    bool subfoldersToo;
-    bool hiddenFiles;
-    bool hiddenFolders;
-    TEntryList* subfolders;
-    TEntryList* files;
-    // Whether the listing gave every file's time, size and attributes.
-    bool detailed = true;
-    std::string shown; // the name shown, where it is not the system's (Windows)
-};
-
-void TakeEntry(void* context, const walk::ListedEntry& entry) {
-    TListing& listing = *static_cast<TListing*>(context);
-    const DWORD attributes = entry.attributes;
-    // The long name alone, as for the masks.
-    for (const WalkMask& exclusion : *listing.exclusions)
-        if (exclusion.Matches(entry.name))
-            return;
-    // The name shown, made only for an entry that is kept: on Windows it is
-    // a conversion from UTF-16, which most names of a large folder, matching
-    // no mask, never need.
-    const auto shownName = [&]() -> std::string_view {
-#ifdef _WIN32
-        listing.shown = walk::ShownName(entry.name);
-        return listing.shown;
-#else
-        return entry.name; // the bytes as they are
-#endif
-    };
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-        if (!listing.subfoldersToo)
-            return;
-        if (attributes & (FILE_ATTRIBUTE_SYSTEM | VolumeLabelAttribute))
-            return;
-        if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !listing.hiddenFolders)
-            return;
-        // A folder that is a link (a symbolic link or a junction) or a
-        // mount point leads out of the tree the user named: never entered.
-        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) || entry.kind != walk::EntryKind::Folder)
-            return;
-        const std::string_view shown = shownName();
-        listing.subfolders->AddFolder(shown.data(), shown.size(), vcl::PathDelimiter,
-                                      FolderExtra(entry));
-        return;
-    }
-    // A link that counts as a file is one; a device, a pipe is none.
-    if (entry.kind != walk::EntryKind::File && entry.kind != walk::EntryKind::Link)
-        return;
-    if (attributes & VolumeLabelAttribute)
-        return;
-    if ((attributes & FILE_ATTRIBUTE_HIDDEN) && !listing.hiddenFiles)
-        return;
-    // The long name only, and once however many masks match it.
-    for (const WalkMask& mask : *listing.masks) {
-        if (mask.Matches(entry.name)) {
-            const std::string_view shown = shownName();
-            std::string_view extra;
-#ifdef _WIN32
-            extra = std::string_view(reinterpret_cast<const char*>(entry.name.data()),
-                                     entry.name.size() * sizeof(walk::NameChar));
-#endif
-            listing.files->Add(shown.data(), shown.size(), attributes,
-                               static_cast<uint32_t>(entry.size & 0xffffffffu), entry.lastWrite,
-                               extra);
-            listing.detailed = listing.detailed && entry.detailed;
-            return;
-        }
-    }
-}
-
-} // namespace
-
-// The folder of the deepest level: its events, its listing and its files.
+// The folder of the deepest level: its events, its entering, its listing,
+// and its files.
 void TTreeScanner::VisitFolder() {
     TWalk& walk = *FWalk;
     const std::size_t depth = walk.levels.size() - 1;
@@ -489,121 +345,223 @@ void TTreeScanner::VisitFolder() {
     if (vcl::Application != nullptr)
         vcl::Application->ProcessMessages();
     Fire(OnDirectoryFound);
-    FFileSize = 0;
     // FileFound holds what it held before the event (the last file of the
     // parent, say), with the parent's path as its prefix.
     const std::size_t parentLength = depth > 0 ? walk.levels[depth - 1].pathLength : 0;
     FFileFound.resize(parentLength);
     FFileFound.append(FDirectoryFound, parentLength, std::string::npos);
+    ++walk.folderNumber;
 
-    DWORD error = 0;
-    if (depth == 0) {
-        error = walk::OpenStart(walk.start, level.folder);
-        level.identity = level.folder.Id();
-    } else if (level.lost) {
-        error = ERROR_PATH_NOT_FOUND;
-    } else {
-        BeforeWalkStep(
-            TWalkStep::Entering, std::string_view(FFileFound).substr(0, parentLength),
-            std::string_view(FFileFound).substr(parentLength, level.pathLength - parentLength - 1));
-        const walk::HeldFolder& parent = walk.levels[depth - 1].folder;
-        error = FolderError(walk::EnterFolder(parent, level.name, level.identity, level.folder));
-        if (error == ERROR_PATH_NOT_FOUND && StillListed(parent, level.name, level.identity))
-            error = ERROR_CANT_ACCESS_FILE;
-        if (error == 0)
-            GiveBackAbove(depth);
-        else
-            level.lost = true;
-    }
-
-    TEntryList files;
-    TListing listing{&walk.masks,        &walk.exclusions,  FRecursive, FFindHiddenFiles,
-                     FFindHiddenFolders, &level.subfolders, &files,     true,
-                     std::string()};
-    // A folder with nothing to look for in it is not listed at all.
-    if (error == 0 && (FRecursive || !walk.masks.empty())) {
-        BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
-        error = walk::ListFolder(level.folder, TakeEntry, &listing);
-        level.subfolders.Sort();
-        files.Sort();
-    }
+    DWORD error = EnterLevel();
+    if (error == 0)
+        error = ListLevel();
     if (error != 0) {
         level.unread = true;
         FErrorCode = error;
         Fire(OnDirectoryError);
     }
+    LookAtListedFiles();
+    ReportFiles();
+}
 
-    for (std::size_t index = 0; index < files.Count(); ++index) {
-        const std::string_view shown = files.Name(index);
-        SystemName(shown, files.Extra(index), 0, walk.file);
-        FFileFound.resize(level.pathLength);
-        FFileFound.append(shown);
-        walk.lookForEvent = false;
-        // Where the listing told the name and kind alone, the rest waits for
-        // the look that a handler's first question makes: a handler that
-        // asks nothing costs no status read, and one that decides on the
-        // answer decides on a look made that moment.
-        walk.lookDue = !listing.detailed;
-        FFileSize = static_cast<int32_t>(files.SizeLow(index));
-        FFileAttributes = files.Attributes(index);
-        FFileLastWrite = files.LastWrite(index);
-        walk.inFileEvent = true;
-        Fire(OnFileFound);
-        walk.inFileEvent = false;
-        walk.lookDue = false;
-        walk.look.Release();
+// Opens the deepest level's folder: the start by its path, any other
+// through its parent's held folder. 0, or why it could not be entered; a
+// level that is not entered is lost.
+DWORD TTreeScanner::EnterLevel() {
+    TWalk& walk = *FWalk;
+    const std::size_t depth = walk.levels.size() - 1;
+    TWalk::Level& level = walk.levels.back();
+    if (depth == 0) {
+        const DWORD error = walk::OpenStart(walk.start, level.folder);
+        level.identity = level.folder.Id();
+        return error;
     }
-    FFileSize = 0;
-    FFileAttributes = 0;
-    FFileLastWrite = FILETIME{};
+    if (level.lost)
+        return ERROR_PATH_NOT_FOUND;
+    const std::size_t parentLength = walk.levels[depth - 1].pathLength;
+    const std::string_view path(FFileFound);
+    DWORD error = BeforeWalkStep(TWalkStep::Entering, path.substr(0, parentLength),
+                                 path.substr(parentLength, level.pathLength - parentLength - 1));
+    if (error == 0) {
+        const walk::HeldFolder& parent = walk.levels[depth - 1].folder;
+        error = walk::EnterFolder(parent, level.name, level.identity, level.folder);
+        if (Triage(TAct::ReadFolder, error) == TOutcome::Gone &&
+            StillListed(parent, level.name, level.identity))
+            error = ERROR_CANT_ACCESS_FILE;
+    }
+    if (error == 0)
+        GiveBackAbove(depth);
+    else
+        level.lost = true;
+    return error;
+}
+
+// Lists the deepest level's folder, which is held: its subfolders go to the
+// level, its matching files to the walk's files. A folder with nothing to
+// look for in it is not listed at all.
+DWORD TTreeScanner::ListLevel() {
+    TWalk& walk = *FWalk;
+    TWalk::Level& level = walk.levels.back();
+    if (!FRecursive && walk.masks.empty())
+        return 0;
+    TListing listing(
+        {&walk.masks, &walk.exclusions, FRecursive, FFindHiddenFiles, FFindHiddenFolders},
+        level.subfolders, walk.files);
+    DWORD error = BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
+    if (error == 0)
+        error = walk::ListFolder(level.folder, TListing::Take, &listing);
+    level.subfolders.Sort();
+    walk.files.Sort();
+    walk.filesDetailed = listing.Detailed();
+    if (walk.filesDetailed)
+        walk.candidates = listing.SortedCandidates();
+    else if (FLooksAtWholeFolders)
+        walk.candidates.resize(walk.files.Count());
+    return error;
 }
 
 namespace {
 
-// The seam's call before a step on the file of the current OnFileFound,
-// whose path is `path` and whose folder's path is its first `folderLength`
-// bytes.
-void BeforeStepOnFile(TWalkStep step, const std::string& path, std::size_t folderLength) {
-    BeforeWalkStep(step, std::string_view(path).substr(0, folderLength),
-                   std::string_view(path).substr(folderLength));
+// What a look read, as the candidate the handlers decide on.
+TFileCandidate CandidateOf(const walk::FileLook& look) {
+    TFileCandidate file;
+    file.attributes = look.attributes;
+    file.size = look.size;
+    file.lastWrite = look.lastWrite;
+    file.creation = look.creation;
+    file.lastAccess = look.lastAccess;
+    file.creationKnown = look.creationKnown;
+    file.identityKnown = true;
+    file.identity = {static_cast<uint32_t>(look.Id().volume), look.Id().fileLow};
+    return file;
+}
+
+TFileCandidate FailedLook(DWORD error) {
+    TFileCandidate file;
+    file.lookError = error;
+    return file;
 }
 
 } // namespace
 
-DWORD TTreeScanner::LookNow() const {
+// Where the listing gave names alone and the handlers decide on the whole
+// folder: every matching file is looked at now, before the first of their
+// events. Only the values are kept (each look is released at once), so that
+// a folder of many files holds nothing open; the look for a deletion is made
+// at the file's own event.
+void TTreeScanner::LookAtListedFiles() {
+    TWalk& walk = *FWalk;
+    if (walk.filesDetailed || !FLooksAtWholeFolders)
+        return;
+    walk::FileLook look;
+    for (std::size_t index = 0; index < walk.files.Count(); ++index) {
+        walk.fileIndex = index;
+        const DWORD error = LookAtFileNow(look);
+        walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
+        look.Release();
+    }
+}
+
+// The seam's call before the look at the walk's file `fileIndex` of the
+// deepest level's folder, then the look; the walk's `file` is set to it.
+DWORD TTreeScanner::LookAtFileNow(walk::FileLook& look) {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
-    BeforeStepOnFile(TWalkStep::LookingAt, FFileFound, level.pathLength);
-    return walk::LookAtFile(level.folder, walk.file, walk.look);
+    const std::string_view shown = walk.files.Name(walk.fileIndex);
+    SystemName(shown, walk.files.Extra(walk.fileIndex), FileNameSkip, walk.file);
+    look.Release();
+    if (const DWORD refused = BeforeWalkStep(
+            TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength), shown))
+        return refused;
+    return walk::LookAtFile(level.folder, walk.file, look);
 }
 
-DWORD TTreeScanner::TakeDueLook() const {
-    if (!FWalk || !FWalk->lookDue)
-        return 0;
+// One OnFileFound per matching file, in sorted order. Where the listing gave
+// a name alone and the folder was not looked at as a whole, the file is
+// looked at just before its event, and that look is the event's.
+void TTreeScanner::ReportFiles() {
     TWalk& walk = *FWalk;
-    walk.lookDue = false;
-    if (const DWORD error = LookNow())
-        return error; // gone since the listing, or no file any more: zeros
-    walk.lookForEvent = true;
-    FFileSize = static_cast<int32_t>(walk.look.size & 0xffffffffu);
-    FFileAttributes = walk.look.attributes;
-    FFileLastWrite = walk.look.lastWrite;
-    return 0;
-}
-
-DWORD TTreeScanner::LookAtFoundFile(FILETIME& lastWrite) {
-    if (!FWalk || !FWalk->inFileEvent)
-        return ERROR_INVALID_FUNCTION;
-    TWalk& walk = *FWalk;
-    if (const DWORD error = TakeDueLook())
-        return error;
-    if (!walk.lookForEvent) {
-        if (const DWORD error = LookNow())
-            return error;
+    const TWalk::Level& level = walk.levels.back();
+    const bool looksAtEach = !walk.filesDetailed && !FLooksAtWholeFolders;
+    for (std::size_t index = 0; index < walk.files.Count(); ++index) {
+        walk.fileIndex = index;
+        if (looksAtEach) {
+            const DWORD error = LookAtFileNow(walk.eventLook);
+            walk.eventFile = error != 0 ? FailedLook(error) : CandidateOf(walk.eventLook);
+        } else {
+            SystemName(walk.files.Name(index), walk.files.Extra(index), FileNameSkip, walk.file);
+        }
+        FFileFound.resize(level.pathLength);
+        FFileFound.append(walk.files.Name(index));
+        ++FFileEvents;
+        walk.inFileEvent = true;
+        Fire(OnFileFound);
+        walk.inFileEvent = false;
+        walk.eventLook.Release();
     }
-    walk.lookForEvent = false;
-    lastWrite = walk.look.lastWrite;
-    return 0;
+    walk.files = TEntryList();
+    walk.candidates = std::vector<TFileCandidate>();
+    walk.eventFile = TFileCandidate();
+    walk.filesDetailed = true;
+}
+
+const TFileCandidate& TTreeScanner::FoundFile() const {
+    static const TFileCandidate none;
+    if (!FWalk || !FWalk->inFileEvent)
+        return none;
+    return FWalk->candidates.empty() ? FWalk->eventFile : FWalk->candidates[FWalk->fileIndex];
+}
+
+std::span<const TFileCandidate> TTreeScanner::FolderFiles() const {
+    if (!FWalk || !FWalk->inFileEvent)
+        return {};
+    if (FWalk->candidates.empty())
+        return std::span<const TFileCandidate>(&FWalk->eventFile, 1);
+    return FWalk->candidates;
+}
+
+std::size_t TTreeScanner::FoundFileIndex() const {
+    return FWalk && FWalk->inFileEvent && !FWalk->candidates.empty() ? FWalk->fileIndex : 0;
+}
+
+uint64_t TTreeScanner::FolderNumber() const {
+    return FWalk && FWalk->inFileEvent ? FWalk->folderNumber : 0;
+}
+
+void TTreeScanner::SetLooksAtWholeFolders(bool on) {
+    if (FSearchInProgress)
+        return;
+    FLooksAtWholeFolders = on;
+}
+
+TFoundFileLook::TFoundFileLook() = default;
+TFoundFileLook::~TFoundFileLook() = default;
+TFoundFileLook::TFoundFileLook(TFoundFileLook&& other) noexcept = default;
+TFoundFileLook& TFoundFileLook::operator=(TFoundFileLook&& other) noexcept = default;
+
+bool TFoundFileLook::Taken() const {
+    return FLook && FLook->Taken();
+}
+
+DWORD TTreeScanner::LookAtFoundFile(TFoundFileLook& look) {
+    look = TFoundFileLook();
+    if (!FWalk || !FWalk->inFileEvent) {
+        look.FFacts = FailedLook(ERROR_INVALID_FUNCTION);
+        return ERROR_INVALID_FUNCTION;
+    }
+    TWalk& walk = *FWalk;
+    look.FLook = std::make_unique<walk::FileLook>();
+    look.FScanner = this;
+    look.FEvent = FFileEvents;
+    if (walk.eventLook.Taken()) {
+        // Made for this event a moment ago, and what the candidate holds.
+        *look.FLook = std::move(walk.eventLook);
+        look.FFacts = walk.eventFile;
+        return 0;
+    }
+    const DWORD error = LookAtFileNow(*look.FLook);
+    look.FFacts = error != 0 ? FailedLook(error) : CandidateOf(*look.FLook);
+    return error;
 }
 
 namespace {
@@ -612,79 +570,38 @@ namespace {
 // could not tell (Wine gives it for a handle whose path was renamed on the
 // way since it was opened): the file index decides alone then, so that the
 // doubt keeps a file rather than deleting the run's own log.
-bool IsKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
+bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
     const bool sameVolume = looked.volume == kept.volume || looked.volume == 0 || kept.volume == 0;
     return sameVolume && looked.fileLow == kept.fileLow && looked.fileHigh == kept.fileHigh;
 }
 
 } // namespace
 
-bool TTreeScanner::FoundFileIsKept() const {
-    return FWalk && FWalk->inFileEvent && FWalk->look.Taken() && FWalk->kept &&
-           IsKeptFile(FWalk->look.Id(), *FWalk->kept);
+bool TTreeScanner::IsKeptFile(const TFoundFileLook& look) const {
+    return look.Taken() && FWalk && FWalk->kept && IsTheKeptFile(look.FLook->Id(), *FWalk->kept);
 }
 
-DWORD TTreeScanner::DeleteFoundFile() {
+DWORD TTreeScanner::DeleteFoundFile(TFoundFileLook&& look) {
+    // Used up whatever the outcome.
+    TFoundFileLook used = std::move(look);
     if (!FWalk || !FWalk->inFileEvent)
         return ERROR_INVALID_FUNCTION;
+    if (!used.Taken() || used.FScanner != this || used.FEvent != FFileEvents)
+        return ERROR_INVALID_PARAMETER;
+    if (IsKeptFile(used))
+        return ERROR_ACCESS_DENIED;
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
-    walk.lookDue = false;
-    walk.lookForEvent = false;
-    if (FoundFileIsKept()) {
-        walk.look.Release();
-        return ERROR_ACCESS_DENIED;
-    }
-    BeforeStepOnFile(TWalkStep::Deleting, FFileFound, level.pathLength);
-    return walk::DeleteLookedFile(level.folder, walk.file, std::move(walk.look));
+    const std::string_view path(FFileFound);
+    if (const DWORD refused = BeforeWalkStep(TWalkStep::Deleting, path.substr(0, level.pathLength),
+                                             path.substr(level.pathLength)))
+        return refused;
+    return walk::DeleteLookedFile(level.folder, walk.file, std::move(*used.FLook));
 }
 
 bool TTreeScanner::DoneDirectoryUnread() const {
     return FWalk && FWalk->inDoneEvent && FWalk->levels.back().unread;
 }
-
-namespace {
-
-void NoteAnEntry(void* context, const walk::ListedEntry&) {
-    *static_cast<bool*>(context) = true;
-}
-
-// The path by which the start folder can be removed. A removal by a path
-// whose last name is "." is refused by its nature (the folder would be
-// removed from under its own entry), so the current folder, named "."
-// alone, goes by its full path; the identity checks of RemoveStart make sure
-// that it is the folder walked.
-std::string RemovablePath(const std::string& start) {
-    return vcl::ExcludeTrailingPathDelimiter(start) == "." ? CurrentDirectory() : start;
-}
-
-// Removes the start folder written as `written`, whose identity was
-// `identity`, by its path, with the outcomes of RemoveFolder (FolderWalk.h) as far as a path
-// can tell them. A refusal that a start folder still holding something
-// meets first (a read-only one: the system refuses on the mode before it
-// looks) is told as what it is, ERROR_DIR_NOT_EMPTY. A removal that the
-// system accepted but did not carry out when the handle closed (Wine says
-// nothing of it) leaves the same folder under the path: ERROR_ACCESS_DENIED.
-DWORD RemoveStart(const std::string& written, const walk::Identity& identity) {
-    const std::string start = RemovablePath(written);
-    if (start.empty())
-        return ERROR_PATH_NOT_FOUND;
-    if (!RemoveDirectoryA(start.c_str())) {
-        const DWORD error = GetLastError();
-        walk::HeldFolder left;
-        bool holds = false;
-        if (error == ERROR_ACCESS_DENIED && walk::OpenStart(start, left) == 0 &&
-            left.Id() == identity && walk::ListFolder(left, NoteAnEntry, &holds) == 0 && holds)
-            return ERROR_DIR_NOT_EMPTY;
-        return error;
-    }
-    walk::HeldFolder left;
-    if (walk::OpenStart(start, left) == 0 && left.Id() == identity)
-        return ERROR_ACCESS_DENIED;
-    return 0;
-}
-
-} // namespace
 
 DWORD TTreeScanner::RemoveDoneDirectory() {
     if (!FWalk || !FWalk->inDoneEvent)
@@ -693,16 +610,19 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     const std::size_t depth = walk.levels.size() - 1;
     if (depth == 0) {
         // The start has no held parent: it goes by its path, as written.
-        BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start);
-        return RemoveStart(walk.start, walk.levels[0].identity);
+        if (const DWORD refused = BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start))
+            return refused;
+        return RemoveStartFolder(walk.start, walk.levels[0].identity);
     }
     const TWalk::Level& level = walk.levels[depth];
     const TWalk::Level& parent = walk.levels[depth - 1];
     if (!parent.folder.Held())
         return ERROR_PATH_NOT_FOUND;
-    BeforeWalkStep(TWalkStep::Removing, std::string_view(FFileFound).substr(0, parent.pathLength),
-                   std::string_view(FFileFound)
-                       .substr(parent.pathLength, level.pathLength - parent.pathLength - 1));
+    const std::string_view path(FFileFound);
+    if (const DWORD refused = BeforeWalkStep(
+            TWalkStep::Removing, path.substr(0, parent.pathLength),
+            path.substr(parent.pathLength, level.pathLength - parent.pathLength - 1)))
+        return refused;
     return walk::RemoveFolder(parent.folder, level.name, level.identity);
 }
 

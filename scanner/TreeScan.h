@@ -12,15 +12,54 @@
 // walk, and a bounded number of levels hold their folder open.
 #pragma once
 
+#include "FileCandidate.h"
 #include "FileIdentity.h"
 #include "vcl/Classes.h"
 #include "win32.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+namespace walk {
+class FileLook;
+}
+
+class TTreeScanner;
+
+// A look at the file of an OnFileFound, made for its deletion a moment
+// before it (TTreeScanner::LookAtFoundFile): what it read, as values, and,
+// where the system gives one, the handle through which the deletion reaches
+// exactly the file looked at. A deletion consumes it (DeleteFoundFile), so
+// that none can be written without a look. Move-only; an empty one holds
+// no look.
+class TFoundFileLook {
+  public:
+    TFoundFileLook();
+    ~TFoundFileLook();
+    TFoundFileLook(TFoundFileLook&& other) noexcept;
+    TFoundFileLook& operator=(TFoundFileLook&& other) noexcept;
+    TFoundFileLook(const TFoundFileLook&) = delete;
+    TFoundFileLook& operator=(const TFoundFileLook&) = delete;
+
+    // Whether it holds a look that a deletion can use.
+    bool Taken() const;
+    // What the look read; lookError tells why there is none.
+    const TFileCandidate& Facts() const { return FFacts; }
+
+  private:
+    friend class TTreeScanner;
+    std::unique_ptr<walk::FileLook> FLook;
+    TFileCandidate FFacts;
+    // The scanner and the file event it was made at (the scanner's count of
+    // them): a look kept past its event deletes nothing at a later one.
+    const TTreeScanner* FScanner = nullptr;
+    uint64_t FEvent = 0;
+};
 
 class TTreeScanner : public vcl::TComponent {
   public:
@@ -31,36 +70,41 @@ class TTreeScanner : public vcl::TComponent {
     vcl::TNotifyEvent OnDirectoryDone;
     vcl::TNotifyEvent OnSearchDone;
     vcl::TNotifyEvent OnFileFound;
-    // A folder could not be opened or listed (it is missing, is no folder,
-    // is a link or a mount point now, or is another folder than the one
-    // listed, all of which give ERROR_PATH_NOT_FOUND below the start; or it
-    // may not be read): fires once for that folder, after its
-    // OnDirectoryFound and before its files, with FileFound holding the
-    // folder and ErrorCode the system's error code.
+    // A folder could not be opened or listed: it is missing, is no folder
+    // (ERROR_DIRECTORY: also a link or a mount point below the start), is
+    // another folder than the one listed (ERROR_PATH_NOT_FOUND), could not
+    // be entered although its parent still lists it as it was
+    // (ERROR_CANT_ACCESS_FILE), or may not be read. Fires once for that
+    // folder, after its OnDirectoryFound and before its files, with
+    // FileFound holding the folder and ErrorCode the system's error code,
+    // which Outcomes.h (ReadFolder, ReadStartFolder) tells the meaning of.
     // The walk goes on with whatever could be listed.
     vcl::TNotifyEvent OnDirectoryError;
 
     const std::string& DirectoryFound() const { return FDirectoryFound; }
     const std::string& FileFound() const { return FFileFound; }
-    // What the listing gave of the file just found: the low 32 bits of its
-    // size, read as signed; its attributes (FILE_ATTRIBUTE_READONLY...); its
-    // last-write time (UTC), zero at every other event, the file may have
-    // been written since. Where the listing gives a name and kind alone (on
-    // Linux), the first of these read during the event looks at the file
-    // through its held folder, and that look gives all three; zeros when
-    // the file is gone.
-    int32_t FileSize() const {
-        TakeDueLook();
-        return FFileSize;
-    }
-    uint32_t FileAttributes() const {
-        TakeDueLook();
-        return FFileAttributes;
-    }
-    const FILETIME& FileLastWriteTime() const {
-        TakeDueLook();
-        return FFileLastWrite;
-    }
+    // During OnFileFound, what the walk read of the file just found, as
+    // values that ask the system nothing: where the listing gives the
+    // attributes, the size and the times (Windows), the listing's; where it
+    // gives a name and kind alone (Linux), a look that the walk made through
+    // the held folder just before the event (or, with LooksAtWholeFolders,
+    // before the folder's first file event). A look that failed is told by
+    // the candidate's lookError. Empty values at every other event.
+    const TFileCandidate& FoundFile() const;
+    // During OnFileFound, the matching files of the found file's folder in
+    // the order they are reported, the found one at FoundFileIndex, where
+    // the walk reads the whole folder before its first file event (a
+    // detailed listing, or LooksAtWholeFolders); otherwise the found file
+    // alone, at 0: a walk that reads each file at its own event keeps no
+    // value per file of a folder. Empty at every other event.
+    std::span<const TFileCandidate> FolderFiles() const;
+    std::size_t FoundFileIndex() const;
+    // During a folder's file events: its number, which no other folder of
+    // the same search has; 0 at every other event.
+    uint64_t FolderNumber() const;
+    // The low 32 bits of the found file's size, read as signed (of
+    // FoundFile); 0 at every other event.
+    int32_t FileSize() const { return static_cast<int32_t>(FoundFile().size & 0xffffffffu); }
     // The error code of the last OnDirectoryError.
     uint32_t ErrorCode() const { return FErrorCode; }
     bool SearchInProgress() const { return FSearchInProgress; }
@@ -85,7 +129,7 @@ class TTreeScanner : public vcl::TComponent {
 
     // The one file that the walk never deletes, whatever a handler asks:
     // the file that the run records itself in. Every name it is found under
-    // (a hard link too) is kept; FoundFileIsKept tells a handler so. None
+    // (a hard link too) is kept; IsKeptFile tells a handler so. None
     // when empty. Assignments are ignored while a search is in progress.
     const std::optional<TFileIdentity>& KeptFile() const { return FKeptFile; }
     void SetKeptFile(const std::optional<TFileIdentity>& file);
@@ -96,28 +140,35 @@ class TTreeScanner : public vcl::TComponent {
     void SetFindHiddenFiles(bool on) { FFindHiddenFiles = on; }
     bool FindHiddenFolders() const { return FFindHiddenFolders; }
     void SetFindHiddenFolders(bool on) { FFindHiddenFolders = on; }
+    // Whether every matching file of a folder is read before the folder's
+    // first OnFileFound, for a handler that decides on a file by the others
+    // of its folder (FolderFiles). Where the listing gives it all (Windows)
+    // that costs nothing; else one look per file, and the look for a
+    // deletion is then made anew at the file's event. Assignments are
+    // ignored while a search is in progress.
+    bool LooksAtWholeFolders() const { return FLooksAtWholeFolders; }
+    void SetLooksAtWholeFolders(bool on);
 
     // One whole search; every event of it fires from inside this call.
     void Search();
 
-    // During OnFileFound: reads the found file's last-write time afresh,
-    // through its held folder, into `lastWrite`, for a decision on it. Where
-    // the listing gave no time, the look that the event's first property
-    // read made stands for the first of these (it was made for the decision
-    // a moment before); the file then costs one status read in all. 0, or the system's
-    // code (the file is gone, is no file any more...); ERROR_INVALID_FUNCTION
-    // outside OnFileFound.
-    DWORD LookAtFoundFile(FILETIME& lastWrite);
-    // During OnFileFound, after a look (LookAtFoundFile, or on Linux the
-    // first property read): whether the look found the kept file
-    // (KeptFile); false without a look, and at every other event.
-    bool FoundFileIsKept() const;
-    // During OnFileFound, after LookAtFoundFile: deletes the file that look
-    // saw, through its held folder, and nothing else (FolderWalk.h:
-    // DeleteLookedFile). The look is used up; without one,
-    // ERROR_INVALID_PARAMETER. The kept file is refused
-    // (ERROR_ACCESS_DENIED) and stays.
-    DWORD DeleteFoundFile();
+    // During OnFileFound: a look at the found file made just now, through
+    // its held folder, for a decision to delete it, into `look` (emptied
+    // first). Where the walk looked at the file for this very event, that
+    // look is handed over and the system is not asked again; else the file
+    // is read afresh. 0, or the system's code (the file is gone, is no file
+    // any more...; `look` empty, its Facts' lookError the code);
+    // ERROR_INVALID_FUNCTION outside OnFileFound.
+    DWORD LookAtFoundFile(TFoundFileLook& look);
+    // Whether `look` saw the kept file (KeptFile); false for an empty look.
+    bool IsKeptFile(const TFoundFileLook& look) const;
+    // During OnFileFound: deletes the file that `look` saw, through its held
+    // folder, and nothing else (FolderWalk.h: DeleteLookedFile); the look is
+    // used up whatever the outcome. An empty look, or one made at another
+    // event, is refused (ERROR_INVALID_PARAMETER); so is the kept file
+    // (ERROR_ACCESS_DENIED), which stays. ERROR_INVALID_FUNCTION outside
+    // OnFileFound.
+    DWORD DeleteFoundFile(TFoundFileLook&& look);
     // During OnDirectoryDone: removes the finished folder when it is empty
     // and still the folder that was walked, through its parent's held
     // folder (FolderWalk.h: RemoveFolder, 0 only for a removal the system
@@ -139,29 +190,28 @@ class TTreeScanner : public vcl::TComponent {
     struct TWalk;
     void Walk();
     void VisitFolder();
+    DWORD EnterLevel();
+    DWORD ListLevel();
+    void LookAtListedFiles();
+    void ReportFiles();
     bool HoldLevel(std::size_t depth);
     void GiveBackAbove(std::size_t depth);
-    // The look that the first property read makes where the listing gave
-    // none: 0 when none was due or it was made, else why it could not be.
-    DWORD TakeDueLook() const;
-    // The found file looked at now, through its held folder.
-    DWORD LookNow() const;
+    // The seam's call before the look at the walk's file fileIndex of the
+    // folder being visited, then the look.
+    DWORD LookAtFileNow(walk::FileLook& look);
     void Fire(const vcl::TNotifyEvent& event) {
         if (event)
             event(this);
     }
 
-    // The walk under way (TreeScan.cpp), only during Search.
+    // The walk under way (TreeScan.cpp), with every path buffer and every
+    // look it holds; only during Search.
     std::unique_ptr<TWalk> FWalk;
-    // During a walk both hold the path of the folder being walked, or one of
-    // its ancestors, as a prefix: they grow and shrink by one name at a time,
-    // so that a path is never put together anew.
+    // The path of the file or folder of the current event (FileFound). During
+    // a walk it holds the path of the folder being walked, or one of its
+    // ancestors, as a prefix: it grows and shrinks by one name at a time, so
+    // that a path is never put together anew; FDirectoryFound likewise.
     std::string FFileFound;
-    // Mutable: filled by the look that the first read of a property makes
-    // where the listing gave none (TakeDueLook).
-    mutable int32_t FFileSize = 0;
-    mutable uint32_t FFileAttributes = 0;
-    mutable FILETIME FFileLastWrite{};
     uint32_t FErrorCode = 0;
     std::string FDirectoryFound;
     std::string FInitialDirectory;
@@ -172,6 +222,10 @@ class TTreeScanner : public vcl::TComponent {
     bool FRecursive = true;
     bool FFindHiddenFiles = false;
     bool FFindHiddenFolders = false;
+    bool FLooksAtWholeFolders = false;
+    // The file events of every search so far: the number of the current
+    // one during OnFileFound (TFoundFileLook). Only rises.
+    uint64_t FFileEvents = 0;
 };
 
 // Whether a mask can only ever name entries of the folder it is applied to:

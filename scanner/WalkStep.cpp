@@ -2,4 +2,6 @@
 // takes its place (WalkStep.h): a step of the walk is taken as it comes.
 #include "WalkStep.h"
 
-void BeforeWalkStep(TWalkStep, std::string_view, std::string_view) {}
+DWORD BeforeWalkStep(TWalkStep, std::string_view, std::string_view) {
+    return 0;
+}

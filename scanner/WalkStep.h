@@ -1,7 +1,10 @@
 // The steps of the tree scanner's walk, each announced just before it is
-// taken: the seam at which the tests change the tree at exactly that moment
-// (tests/seams). The program's own BeforeWalkStep does nothing.
+// taken: the seam at which the tests change the tree at exactly that moment,
+// or answer for the system (tests/seams). The program's own BeforeWalkStep
+// does nothing and lets every step ask the system.
 #pragma once
+
+#include "win32.h"
 
 #include <string>
 #include <string_view>
@@ -16,4 +19,6 @@ enum class TWalkStep {
 
 // `folder` is the path of the folder the step is taken in, with a final
 // delimiter, as the events show it; `name` as it is shown, without one.
-void BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name);
+// 0: the step is taken as it comes. Any other code is the step's outcome,
+// as if the system had given it, and the system is not asked.
+DWORD BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name);

@@ -33,6 +33,7 @@ struct TFormMainInspector {
     static int32_t DeletedCount(const TFormMain& f) { return f.FDeletedCount; }
     static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }
     static void KeepAlive(TFormMain& f) { f.KeepAlive(); }
+    static void SetKeepNewest(TFormMain& f, uint32_t count) { f.FKeepNewest = count; }
 };
 
 class RecordingWidgetSet : public vcl::TWidgetSet {

@@ -69,10 +69,11 @@ TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
     EXPECT_TRUE(widgets->errorLines.empty()); // the vanished file needs no deleting
 }
 
-// Whether a file goes is decided on its time as its listing gave it and, if
-// that is old, as it is at the moment of decision: a file is never deleted on
-// an older time than the one it was listed with. Where the listing gives no
-// time (Linux), the look at the moment of decision is the only one.
+// Whether a file goes is decided on its time as the walk read it and, if
+// that is old, as the look made just before its deletion reads it: a file is
+// never deleted on an older time than the one it was first read with. Where
+// the listing gives no time (Linux), the walk's look at the file's event is
+// the first read and the look for the deletion alike.
 TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
     const int64_t old = FileTicks(2001, 1, 1);
     const int64_t young = testsupport::NowTicks() + 2 * testsupport::TicksPerDay;
@@ -93,12 +94,13 @@ TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
     for (const Case& c : cases)
         tree.File(c.name, c.listed);
     TFormMain* form = Window();
-    BeforeEachFile(form, [&](const std::string& path) {
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view name) {
         for (const Case& c : cases)
-            if (path == tree.Path(c.name))
+            if (step == TWalkStep::LookingAt && name == c.name)
                 tree.SetTime(c.name, c.decided);
     });
     form->TimerRunTimer(nullptr);
+    testseams::Reset();
     for (const Case& c : cases)
         EXPECT_EQ(!tree.Exists(c.name), c.deleted) << c.name;
 #ifdef _WIN32
@@ -107,6 +109,101 @@ TEST_F(Run, FilesWhoseTimeChangesBetweenTheListingAndTheDecision) {
     EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("old-then-old.log"),
                                                       tree.Path("young-then-old.log")}));
 #endif
+}
+
+// A file that the rules chose is decided again on the look made just before
+// its deletion, alike on both systems: made read-only or written since it
+// was listed, it stays, silently, and a preview does not list it either.
+TEST_F(Run, AFileChangedJustBeforeItsDeletionIsDecidedOnWhatItIsNow) {
+    for (const std::string options : {"", "--dry-run "}) {
+        SCOPED_TRACE(options);
+        TempTree changing{TreeBase()};
+        changing.File("a-fixed.log", FileTicks(2001, 1, 1));
+        changing.File("b-written.log", FileTicks(2001, 1, 1));
+        changing.File("c-plain.log", FileTicks(2001, 1, 1));
+        TFormMain* form = Window("*.log", changing.Path(), options);
+        testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view name) {
+            if (step != TWalkStep::LookingAt)
+                return;
+            if (name == "a-fixed.log")
+                changing.SetReadOnly("a-fixed.log");
+            if (name == "b-written.log")
+                changing.SetTime("b-written.log",
+                                 testsupport::NowTicks() + 2 * testsupport::TicksPerDay);
+        });
+        form->TimerRunTimer(nullptr);
+        testseams::Reset();
+        changing.SetReadOnly("a-fixed.log", false);
+        EXPECT_TRUE(widgets->errorLines.empty());
+        EXPECT_EQ(form->ExitCode(), 0);
+        EXPECT_EQ(Listed(form), std::vector<std::string>{changing.Path("c-plain.log")});
+        EXPECT_EQ(changing.List(),
+                  options.empty()
+                      ? (std::vector<std::string>{"a-fixed.log", "b-written.log"})
+                      : (std::vector<std::string>{"a-fixed.log", "b-written.log", "c-plain.log"}));
+        vcl::TObject::Free(form);
+        DrainQueue();
+    }
+}
+
+// A file that cannot be looked at for a reason other than being gone stays
+// and fails the run: its path and the reason on an error line, exit code 1;
+// the run goes on with the next file.
+TEST_F(Run, AFileThatCannotBeLookedAtIsAnErrorLine) {
+    tree.File("a.log", FileTicks(2001, 1, 1));
+    tree.File("b.log", FileTicks(2001, 1, 1));
+    TFormMain* form = Window();
+    testseams::SetWalkStepAnswer(
+        [&](TWalkStep step, std::string_view, std::string_view name) -> DWORD {
+            return step == TWalkStep::LookingAt && name == "a.log" ? ERROR_ACCESS_DENIED : 0;
+        });
+    form->TimerRunTimer(nullptr);
+    testseams::Reset();
+    EXPECT_EQ(widgets->errorLines,
+              std::vector<std::string>{"snipwood: cannot look at " + tree.Path("a.log") + ": " +
+                                       vcl::SysErrorMessage(ERROR_ACCESS_DENIED)});
+    EXPECT_EQ(form->ExitCode(), 1);
+    EXPECT_EQ(tree.List(), std::vector<std::string>{"a.log"});
+    EXPECT_EQ(Listed(form), std::vector<std::string>{tree.Path("b.log")});
+}
+
+// Keeping the newest of each folder ranks the folder's files as the walk
+// read them before the first is decided, each folder on its own; a file
+// chosen is decided again on a look made just before its deletion, so one
+// written since the folder was read stays.
+TEST_F(Run, KeepingTheNewestRanksEachFolderAndDecidesAgainOnAFreshLook) {
+    for (int day = 1; day <= 5; ++day)
+        tree.File("backup-" + std::to_string(day) + ".log", FileTicks(2001, 1, day));
+    for (int day = 1; day <= 3; ++day)
+        tree.File("host/backup-" + std::to_string(day) + ".log", FileTicks(2001, 2, day));
+    TFormMain* form = Window();
+    TFormMainInspector::SetKeepNewest(*form, 2);
+    // The second look at backup-1.log is the one for its deletion (on Linux
+    // the first read the whole folder).
+    int looksAtTheOldest = 0;
+    testseams::SetWalkStepProbe(
+        [&](TWalkStep step, std::string_view folder, std::string_view name) {
+            if (step == TWalkStep::LookingAt && folder == tree.Folder() && name == "backup-1.log") {
+#ifdef _WIN32
+                const int deciding = 1;
+#else
+                const int deciding = 2;
+#endif
+                if (++looksAtTheOldest == deciding)
+                    tree.SetTime("backup-1.log",
+                                 testsupport::NowTicks() + 2 * testsupport::TicksPerDay);
+            }
+        });
+    form->TimerRunTimer(nullptr);
+    testseams::Reset();
+    EXPECT_EQ(tree.List(),
+              (std::vector<std::string>{"backup-1.log", "backup-4.log", "backup-5.log", "host/",
+                                        "host/backup-2.log", "host/backup-3.log"}));
+    EXPECT_EQ(Listed(form),
+              (std::vector<std::string>{tree.Path("backup-2.log"), tree.Path("backup-3.log"),
+                                        tree.Path("host/backup-1.log")}));
+    EXPECT_TRUE(widgets->errorLines.empty());
+    EXPECT_EQ(form->ExitCode(), 0);
 }
 
 TEST_F(Run, PressesOfRunDuringOrAfterTheRunAreIgnored) {
@@ -140,11 +237,15 @@ TEST_F(Run, AnErrorThatEndsTheRunStillRestoresListPriorityAndCursor) {
     EXPECT_EQ(form->LabelReport->Caption(), "Report");
 }
 
-TEST_F(Run, ARefusedListLineStillCountsTheDeletion) {
+// A line that the list refuses to take is no deletion undone: it is
+// counted, and the run fails, naming what it could not show.
+TEST_F(Run, ARefusedListLineStillCountsTheDeletionAndFailsTheRun) {
     struct Refusing : RecordingWidgetSet {
         bool ListBoxAdd(vcl::TListBox*, const std::string&) override { return false; }
     };
-    vcl::SetWidgetSet(std::make_unique<Refusing>());
+    auto refusing = std::make_unique<Refusing>();
+    widgets = refusing.get(); // in the place of the fixture's own
+    vcl::SetWidgetSet(std::move(refusing));
     tree.File("a.log", FileTicks(2001, 1, 1));
     tree.File("b.log", FileTicks(2001, 1, 1));
     TFormMain* form = Window();
@@ -152,6 +253,12 @@ TEST_F(Run, ARefusedListLineStillCountsTheDeletion) {
     EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 2);
     EXPECT_TRUE(Listed(form).empty());
     EXPECT_TRUE(tree.List().empty());
+    EXPECT_EQ(form->ExitCode(), 1);
+    EXPECT_EQ(widgets->errorLines,
+              (std::vector<std::string>{"snipwood: cannot show in the list: " + tree.Path("a.log") +
+                                            ": Unable to insert a line",
+                                        "snipwood: cannot show in the list: " + tree.Path("b.log") +
+                                            ": Unable to insert a line"}));
 }
 
 TEST_F(Run, TimesAtTheEdgesOfTheCalendar) {

@@ -80,6 +80,11 @@ class ScanLog : public ::testing::Test {
 
 using Events = std::vector<std::string>;
 
+int64_t Ticks(const FILETIME& time) {
+    return static_cast<int64_t>(static_cast<uint64_t>(time.dwHighDateTime) << 32 |
+                                time.dwLowDateTime);
+}
+
 } // namespace
 
 TEST_F(ScanLog, ReportsFilesThenSubfoldersInCaselessOrderAndTheStartFolderLast) {
@@ -383,35 +388,31 @@ TEST_F(ScanLog, FileAttributesComeWithEachFile) {
     tree.SetReadOnly("fixed.txt");
     std::vector<uint32_t> readOnly;
     scanner.OnFileFound = [&](vcl::TObject*) {
-        EXPECT_EQ(scanner.FileAttributes() & FILE_ATTRIBUTE_DIRECTORY, 0u);
-        readOnly.push_back(scanner.FileAttributes() & FILE_ATTRIBUTE_READONLY);
+        EXPECT_EQ(scanner.FoundFile().attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        readOnly.push_back(scanner.FoundFile().attributes & FILE_ATTRIBUTE_READONLY);
     };
-    scanner.OnDirectoryDone = [&](vcl::TObject*) { EXPECT_EQ(scanner.FileAttributes(), 0u); };
+    scanner.OnDirectoryDone = [&](vcl::TObject*) { EXPECT_EQ(scanner.FoundFile().attributes, 0u); };
     Run("*.txt");
     tree.SetReadOnly("fixed.txt", false);
     EXPECT_EQ(readOnly, (std::vector<uint32_t>{FILE_ATTRIBUTE_READONLY, 0}));
 }
 
 // The time each file had when its folder was listed, and none at other
-// events. Where the listing gives names alone (Linux), the time is read when
-// a handler first asks for it.
+// events. Where the listing gives names alone (Linux), the time is read
+// just before the file's own event.
 TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
     const int64_t old = testsupport::FileTicks(2001, 2, 3, 4, 5, 6, 7);
     const int64_t young = testsupport::FileTicks(2030, 1, 1);
     tree.File("a.txt", old);
     tree.File("b.txt", young);
     std::vector<int64_t> times;
-    auto ticks = [](const FILETIME& t) {
-        return static_cast<int64_t>(static_cast<uint64_t>(t.dwHighDateTime) << 32 |
-                                    t.dwLowDateTime);
-    };
     scanner.OnFileFound = [&](vcl::TObject*) {
-        times.push_back(ticks(scanner.FileLastWriteTime()));
+        times.push_back(Ticks(scanner.FoundFile().lastWrite));
         if (times.size() == 1)
             tree.SetTime("b.txt", old); // written after the listing
     };
     scanner.OnDirectoryDone = [&](vcl::TObject*) {
-        EXPECT_EQ(ticks(scanner.FileLastWriteTime()), 0);
+        EXPECT_EQ(Ticks(scanner.FoundFile().lastWrite), 0);
     };
     Run("*.txt");
 #ifdef _WIN32
@@ -421,9 +422,10 @@ TEST_F(ScanLog, TheListedLastWriteTimeComesWithEachFile) {
 #endif
 }
 
-// Through the held folder of the event: the decision's look, which on Linux
-// is the one the first property read made, and the deletion of exactly the
-// looked file; outside their events both are refused.
+// Through the held folder of the event: the look for a deletion, which on
+// Linux is the one the walk made for the event, and the deletion of exactly
+// the looked file, which uses the look up; outside their events both are
+// refused.
 TEST_F(ScanLog, AHandlerLooksAtAndDeletesTheFoundFileThroughItsHeldFolder) {
     const int64_t old = testsupport::FileTicks(2001, 2, 3);
     tree.File("a.txt", old);
@@ -435,25 +437,53 @@ TEST_F(ScanLog, AHandlerLooksAtAndDeletesTheFoundFileThroughItsHeldFolder) {
                             std::string(name));
     });
     std::vector<DWORD> results;
+    std::vector<int64_t> times;
     scanner.OnFileFound = [&](vcl::TObject*) {
-        FILETIME now{};
-        (void)scanner.FileLastWriteTime();
-        results.push_back(scanner.LookAtFoundFile(now));
-        results.push_back(scanner.DeleteFoundFile());
-        results.push_back(scanner.DeleteFoundFile()); // the look is used up
+        TFoundFileLook look;
+        results.push_back(scanner.LookAtFoundFile(look));
+        times.push_back(Ticks(look.Facts().lastWrite));
+        results.push_back(scanner.DeleteFoundFile(std::move(look)));
+        EXPECT_FALSE(look.Taken());
+        results.push_back(scanner.DeleteFoundFile(std::move(look))); // used up
     };
     scanner.OnDirectoryDone = [&](vcl::TObject*) {
-        FILETIME now{};
-        results.push_back(scanner.LookAtFoundFile(now));
+        TFoundFileLook look;
+        results.push_back(scanner.LookAtFoundFile(look));
+        results.push_back(scanner.DeleteFoundFile(std::move(look)));
     };
     Run("*.txt");
     testseams::Reset();
     const DWORD none = ERROR_INVALID_FUNCTION;
     EXPECT_EQ(results, (std::vector<DWORD>{0, 0, ERROR_INVALID_PARAMETER, 0, 0,
-                                           ERROR_INVALID_PARAMETER, none, none}));
-    EXPECT_EQ(steps, (std::vector<std::string>{"look a.txt", "delete a.txt", "delete a.txt",
-                                               "look b.txt", "delete b.txt", "delete b.txt"}));
+                                           ERROR_INVALID_PARAMETER, none, none, none, none}));
+    EXPECT_EQ(times, (std::vector<int64_t>{old, old}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"look a.txt", "delete a.txt", "look b.txt",
+                                               "delete b.txt"}));
     EXPECT_EQ(tree.List(), (std::vector<std::string>{"sub/"}));
+}
+
+// A look is for the event it was made at: kept for a later file's event,
+// it deletes nothing there, and neither file goes by it.
+TEST_F(ScanLog, ALookKeptPastItsEventDeletesNothingAtALaterOne) {
+    tree.File("a.txt");
+    tree.File("b.txt");
+    TFoundFileLook kept;
+    std::vector<DWORD> results;
+    int deletions = 0;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
+        deletions += step == TWalkStep::Deleting ? 1 : 0;
+    });
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        if (scanner.FileFound() == tree.Path("a.txt"))
+            results.push_back(scanner.LookAtFoundFile(kept));
+        else
+            results.push_back(scanner.DeleteFoundFile(std::move(kept)));
+    };
+    Run("*.txt");
+    testseams::Reset();
+    EXPECT_EQ(results, (std::vector<DWORD>{0, ERROR_INVALID_PARAMETER}));
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
 namespace {
@@ -503,14 +533,14 @@ TEST_F(ScanLog, TheKeptFileIsNeverDeletedUnderAnyOfItsNames) {
         std::vector<std::string> seen;
         scanner.OnFileFound = [&](vcl::TObject*) {
             scanner.SetKeptFile(std::nullopt); // ignored during the search
-            const bool keptBeforeLook = scanner.FoundFileIsKept();
-            FILETIME now{};
-            EXPECT_EQ(scanner.LookAtFoundFile(now), 0u);
-            const bool isKept = scanner.FoundFileIsKept();
-            const DWORD deletion = scanner.DeleteFoundFile();
+            TFoundFileLook look;
+            const bool keptBeforeLook = scanner.IsKeptFile(look);
+            EXPECT_EQ(scanner.LookAtFoundFile(look), 0u);
+            const bool isKept = scanner.IsKeptFile(look);
+            const DWORD deletion = scanner.DeleteFoundFile(std::move(look));
             seen.push_back(Relative(scanner.FileFound()) + (keptBeforeLook ? " before" : "") +
                            (isKept ? " kept " : " ") + std::to_string(deletion) +
-                           (scanner.FoundFileIsKept() ? " still" : ""));
+                           (scanner.IsKeptFile(look) ? " still" : ""));
         };
         Run("*.txt");
         EXPECT_EQ(scanner.KeptFile(), file);
@@ -525,29 +555,139 @@ TEST_F(ScanLog, TheKeptFileIsNeverDeletedUnderAnyOfItsNames) {
     }
 }
 
-// A handler that asks nothing of a file costs no look at it; one that asks
-// twice, one.
-TEST_F(ScanLog, AFileIsLookedAtOnlyWhenAHandlerAsks) {
-    tree.File("a.txt");
-    tree.File("b.txt");
-    int looks = 0;
-    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
-        looks += step == TWalkStep::LookingAt ? 1 : 0;
+// What the walk reads of each matching file comes from the listing where it
+// gives the attributes, the size and the times (Windows: no look at all);
+// else from one look per matching file, made just before the file's event,
+// which is then the look for its deletion: no second status read. A file
+// that matches no mask is not looked at.
+TEST_F(ScanLog, EachMatchingFileIsReadOnceAndThatLookServesItsDeletion) {
+    const int64_t old = testsupport::FileTicks(2001, 2, 3);
+    tree.File("a.txt", old);
+    tree.File("b.txt", old);
+    tree.File("other.dat", old);
+    std::vector<std::string> steps;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view name) {
+        if (step == TWalkStep::LookingAt)
+            steps.push_back("look " + std::string(name));
     });
     scanner.OnFileFound = [&](vcl::TObject*) {
-        if (scanner.FileFound() == tree.Path("b.txt")) {
-            (void)scanner.FileSize();
-            (void)scanner.FileLastWriteTime();
-            (void)scanner.FileAttributes();
+        const std::string name = Relative(scanner.FileFound());
+        steps.push_back("event " + name + " " +
+                        std::to_string(Ticks(scanner.FoundFile().lastWrite) == old));
+        if (name == "b.txt") {
+            TFoundFileLook look;
+            EXPECT_EQ(scanner.LookAtFoundFile(look), 0u);
+            steps.push_back("looked " + std::to_string(Ticks(look.Facts().lastWrite) == old));
+            EXPECT_EQ(scanner.DeleteFoundFile(std::move(look)), 0u);
         }
     };
     Run("*.txt");
     testseams::Reset();
 #ifdef _WIN32
-    EXPECT_EQ(looks, 0); // the listing gave it all
+    EXPECT_EQ(steps, (std::vector<std::string>{"event a.txt 1", "event b.txt 1", "look b.txt",
+                                               "looked 1"}));
 #else
-    EXPECT_EQ(looks, 1);
+    EXPECT_EQ(steps, (std::vector<std::string>{"look a.txt", "event a.txt 1", "look b.txt",
+                                               "event b.txt 1", "looked 1"}));
 #endif
+    EXPECT_EQ(tree.List(), (std::vector<std::string>{"a.txt", "other.dat"}));
+}
+
+// With whole-folder looks, every matching file of a folder is read before
+// the folder's first file event (where the listing gave it all, with no
+// look), each folder on its own; the look for a deletion is then made at
+// the file's own event.
+TEST_F(ScanLog, WholeFolderLooksComeBeforeTheFoldersFirstFile) {
+    const int64_t old = testsupport::FileTicks(2001, 2, 3);
+    const int64_t young = testsupport::FileTicks(2030, 1, 1);
+    tree.File("a.txt", old);
+    tree.File("b.txt", young);
+    tree.File("c.txt", old);
+    tree.File("sub/d.txt", old);
+    scanner.SetLooksAtWholeFolders(true);
+    std::vector<std::string> steps;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view name) {
+        if (step == TWalkStep::LookingAt)
+            steps.push_back("look " + std::string(name));
+    });
+    std::vector<uint64_t> folders;
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        std::string line = "event " + Relative(scanner.FileFound()) + " at " +
+                           std::to_string(scanner.FoundFileIndex()) + ":";
+        for (const TFileCandidate& file : scanner.FolderFiles())
+            line += Ticks(file.lastWrite) == old     ? " old"
+                    : Ticks(file.lastWrite) == young ? " young"
+                                                     : " ?";
+        steps.push_back(line);
+        EXPECT_EQ(&scanner.FoundFile(), &scanner.FolderFiles()[scanner.FoundFileIndex()]);
+        folders.push_back(scanner.FolderNumber());
+        if (Relative(scanner.FileFound()) == "c.txt") {
+            TFoundFileLook look;
+            EXPECT_EQ(scanner.LookAtFoundFile(look), 0u);
+            EXPECT_EQ(Ticks(look.Facts().lastWrite), old);
+        }
+    };
+    Run("*.txt");
+    testseams::Reset();
+    std::vector<std::string> expected = {
+#ifndef _WIN32
+        "look a.txt",
+        "look b.txt",
+        "look c.txt",
+#endif
+        "event a.txt at 0: old young old",
+        "event b.txt at 1: old young old",
+        "event c.txt at 2: old young old",
+        "look c.txt",
+#ifndef _WIN32
+        "look d.txt",
+#endif
+        "event sub/d.txt at 0: old",
+    };
+    EXPECT_EQ(steps, expected);
+    ASSERT_EQ(folders.size(), 4u);
+    EXPECT_EQ(folders[0], folders[1]);
+    EXPECT_EQ(folders[0], folders[2]);
+    EXPECT_NE(folders[0], folders[3]);
+    EXPECT_NE(folders[0], 0u);
+    // Outside a file event there is nothing to tell.
+    EXPECT_TRUE(scanner.FolderFiles().empty());
+    EXPECT_EQ(scanner.FolderNumber(), 0u);
+}
+
+// A look that the system refuses is the file's candidate: its code, and no
+// values; the walk goes on with the next file.
+TEST_F(ScanLog, ALookThatFailsIsToldByTheCandidate) {
+    tree.File("a.txt", testsupport::FileTicks(2001, 2, 3));
+    tree.File("b.txt", testsupport::FileTicks(2001, 2, 3));
+    for (const bool wholeFolders : {false, true}) {
+        SCOPED_TRACE(wholeFolders);
+        scanner.SetLooksAtWholeFolders(wholeFolders);
+        testseams::SetWalkStepAnswer(
+            [&](TWalkStep step, std::string_view, std::string_view name) -> DWORD {
+                return step == TWalkStep::LookingAt && name == "a.txt" ? ERROR_ACCESS_DENIED : 0;
+            });
+        std::vector<std::string> seen;
+        scanner.OnFileFound = [&](vcl::TObject*) {
+            TFoundFileLook look;
+            const DWORD error = scanner.LookAtFoundFile(look);
+            seen.push_back(Relative(scanner.FileFound()) + " " +
+                           std::to_string(scanner.FoundFile().lookError) + " " +
+                           std::to_string(Ticks(scanner.FoundFile().lastWrite) != 0) + " " +
+                           std::to_string(error) + " " + std::to_string(look.Facts().lookError) +
+                           " " + std::to_string(look.Taken()));
+        };
+        Run("*.txt");
+        testseams::Reset();
+        const std::string denied = std::to_string(ERROR_ACCESS_DENIED);
+#ifdef _WIN32
+        // The listing gave the candidate; the look for the deletion fails.
+        const std::string first = "a.txt 0 1 " + denied + " " + denied + " 0";
+#else
+        const std::string first = "a.txt " + denied + " 0 " + denied + " " + denied + " 0";
+#endif
+        EXPECT_EQ(seen, (std::vector<std::string>{first, "b.txt 0 1 0 0 1"}));
+    }
 }
 
 TEST_F(ScanLog, AnEmptyInitialDirectoryMeansTheCurrentDirectory) {
@@ -825,8 +965,8 @@ class DeepWalk : public ::testing::Test {
             mostDescriptors = std::max(mostDescriptors, OpenDescriptors());
         };
         scanner.OnFileFound = [this](vcl::TObject*) {
-            FILETIME now{};
-            if (scanner.LookAtFoundFile(now) == 0 && scanner.DeleteFoundFile() == 0)
+            TFoundFileLook look;
+            if (scanner.LookAtFoundFile(look) == 0 && scanner.DeleteFoundFile(std::move(look)) == 0)
                 ++deleted;
         };
         scanner.OnDirectoryDone = [this](vcl::TObject*) {

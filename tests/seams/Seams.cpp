@@ -18,6 +18,7 @@ TUtilsCalls CurrentUtilsCalls = SystemUtilsCalls;
 
 std::optional<std::string> TestLine;
 WalkStepProbe TheWalkStepProbe;
+WalkStepAnswer TheWalkStepAnswer;
 
 } // namespace
 
@@ -33,9 +34,14 @@ void SetWalkStepProbe(WalkStepProbe probe) {
     TheWalkStepProbe = std::move(probe);
 }
 
+void SetWalkStepAnswer(WalkStepAnswer answer) {
+    TheWalkStepAnswer = std::move(answer);
+}
+
 void Reset() {
     TestLine.reset();
     TheWalkStepProbe = nullptr;
+    TheWalkStepAnswer = nullptr;
     CurrentUtilsCalls = SystemUtilsCalls;
 }
 
@@ -65,7 +71,8 @@ BOOL SystemFreeLibrary(HMODULE module) {
     return testseams::CurrentUtilsCalls.FreeLibrary(module);
 }
 
-void BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name) {
+DWORD BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name) {
     if (testseams::TheWalkStepProbe)
         testseams::TheWalkStepProbe(step, folder, name);
+    return testseams::TheWalkStepAnswer ? testseams::TheWalkStepAnswer(step, folder, name) : 0;
 }

@@ -9,7 +9,8 @@
 //
 //   app/ProcessCommandLine.cpp     ProcessCommandLine    the command line read
 //   support/UtilsSystemCalls.cpp   SystemTickCount ...   the calls of Utils
-//   scanner/WalkStep.cpp           BeforeWalkStep        each step of the walk
+//   scanner/WalkStep.cpp           BeforeWalkStep        each step of the walk, and
+//                                                        the system's answer to it
 //   platform/vcl/fltk/FltkListBoxWidget.cpp
 //                                  NewListBoxWidget      the list box widget
 //                                                        (tests/fltk, drawing)
@@ -46,6 +47,12 @@ TUtilsCalls& UtilsCalls();
 using WalkStepProbe =
     std::function<void(TWalkStep step, std::string_view folder, std::string_view name)>;
 void SetWalkStepProbe(WalkStepProbe probe);
+// Answers for the system at each step of the walk, after the probe: a code
+// other than 0 is the step's outcome, and the system is not asked
+// (WalkStep.h); 0, or nullptr for none, lets the step ask the system.
+using WalkStepAnswer =
+    std::function<DWORD(TWalkStep step, std::string_view folder, std::string_view name)>;
+void SetWalkStepAnswer(WalkStepAnswer answer);
 
 // Everything back to the system's own.
 void Reset();
