@@ -19,7 +19,7 @@ const char* const HelpLines[] = {
 #endif
     "",
     "Deletes every file in the folder and all its subfolders that matches one of",
-    "the wildcards and was last written before the cut-off that the age sets.",
+    "the wildcards and was last written (see --time) before the age's cut-off.",
     "",
     "The age, a whole number of days, or of minutes with a final M:",
     "   7 (also +7 or 007): 7 days; the cut-off is midnight UTC at the start of",
@@ -35,14 +35,15 @@ const char* const HelpLines[] = {
     "      folder removed, each with its UTC time; FILE cannot be written: nothing",
     "      runs; a refused line is recorded there; it never deletes its own log",
     "   --exclude PATTERN: keep every file and folder whose name matches PATTERN",
-    "      (a wildcard, without a folder delimiter); an excluded folder is not",
-    "      entered; may be given again",
+    "      (a wildcard, no folder delimiter) and never enter it; may be repeated",
+    "   --time modified|created|accessed: which time dates a file (default modified)",
+    "   --keep-newest N: keep the N newest matching files of each folder, any age",
 #ifdef _WIN32
     "   --help, -h or /?: show this help",
-#else
-    "   --help or -h: show this help",
-#endif
     "   --version: show the name and version",
+#else
+    "   --help or -h: show this help; --version: show the name and version",
+#endif
     "",
     "All times are compared in UTC; a file exactly at the cut-off stays.",
     "Wildcards (* and ?) match names within one folder without regard to letter",
@@ -62,27 +63,27 @@ const char* const HelpLines[] = {
 #endif
     "",
     "Exit code: 0 the run did what its rules asked (also with nothing to delete);",
-    "1 it ran, but a folder could not be read or a deletion or removal was",
-    "refused; 2 nothing was run (no usable age, folder or wildcard, an unknown",
+    "1 it ran, but a folder or a file's times could not be read, or a deletion or",
+    "removal was refused; 2 nothing was run (no usable age, folder or wildcard, an",
 #ifdef _WIN32
-    "option or one after the age, a missing start folder, an unwritable log).",
+    "unknown or misplaced option, a missing start folder, an unwritable log).",
 #else
-    "option or one after the age, no start folder, no writable log). See snipwood(1).",
+    "unknown or misplaced option, no start folder, no writable log). See snipwood(1).",
 #endif
     "",
     "Examples:",
 #ifdef _WIN32
     "   Snipwood 7 C:\\Tools\\Relay\\LogFiles\\ trace*.log",
     "   Snipwood --dry-run 30M \"D:\\Archive\\log files\\\" *.tmp *.bak",
-    "   Snipwood 3 D:\\Spool\\Relay\\ *.* -EMPTY -MIN",
     "   Snipwood --log C:\\ProgramData\\Snipwood\\snipwood.log 7 D:\\Spool\\ *.log -MIN",
     "   Snipwood --exclude keep --exclude *.keep 7 D:\\Spool\\Relay\\ *.* -EMPTY",
+    "   Snipwood --keep-newest 3 --time created 30 \"D:\\Backup\\db dumps\\\" *.bak",
 #else
     "   snipwood 7 /srv/relay/logfiles/ 'trace*.log'",
     "   snipwood --dry-run 30M \"/srv/archive/log files/\" '*.tmp' '*.bak'",
     "   snipwood --log /var/log/snipwood.log 7 /srv/relay/logfiles/ '*.log' -MIN",
     "   snipwood --exclude keep --exclude '*.keep' 7 /var/spool/relay/ '*.*' -EMPTY",
-    "   snipwood 3 /var/spool/relay/ '*.*' -EMPTY -MIN",
+    "   snipwood --keep-newest 3 --time created 30 '/srv/backup/db dumps/' '*.gz'",
 #endif
 };
 

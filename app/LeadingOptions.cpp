@@ -3,9 +3,12 @@
 
 #include "TreeScan.h"
 
+#include <cstdint>
+#include <string>
+
 namespace {
 
-enum class TOptionKind { Help, Version, DryRun, Log, Exclude };
+enum class TOptionKind { Help, Version, DryRun, Log, Exclude, Time, KeepNewest };
 
 struct OptionName {
     const char* name;
@@ -19,6 +22,7 @@ const OptionName OptionNames[] = {
 #endif
     {"--version", TOptionKind::Version}, {"--dry-run", TOptionKind::DryRun},
     {"--log", TOptionKind::Log},         {"--exclude", TOptionKind::Exclude},
+    {"--time", TOptionKind::Time},       {"--keep-newest", TOptionKind::KeepNewest},
 };
 
 const OptionName* Known(const std::string& argument) {
@@ -26,6 +30,55 @@ const OptionName* Known(const std::string& argument) {
         if (argument == option.name)
             return &option;
     return nullptr;
+}
+
+// The words of --time, and how the log names each time.
+struct TimeName {
+    const char* word;
+    TDecidingTime time;
+    const char* recorded;
+};
+
+const TimeName TimeNames[] = {
+    {"modified", TDecidingTime::Modified, "last-write time"},
+    {"created", TDecidingTime::Created, "creation time"},
+    {"accessed", TDecidingTime::Accessed, "last-access time"},
+};
+
+const TimeName* NameOfWord(const std::string& word) {
+    for (const TimeName& name : TimeNames)
+        if (word == name.word)
+            return &name;
+    return nullptr;
+}
+
+const TimeName& NameOf(TDecidingTime time) {
+    for (const TimeName& name : TimeNames)
+        if (name.time == time)
+            return name;
+    return TimeNames[0];
+}
+
+const char* const TimeWords = "modified, created or accessed";
+const char* const CountRange = "a whole number from 1 to 4294967295";
+
+// A count of digits alone, without a sign, a blank or a base, from 1 to the
+// largest 32-bit one.
+bool ReadCount(const std::string& text, uint32_t& count) {
+    if (text.empty())
+        return false;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value > UINT32_MAX)
+            return false;
+    }
+    if (value == 0)
+        return false;
+    count = static_cast<uint32_t>(value);
+    return true;
 }
 
 } // namespace
@@ -44,6 +97,10 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
         options.request = TOptionRequest::Refused;
         options.refusal = refusal;
     };
+    // Each of these may be given once: a second one, even with the same
+    // value, is a line put together by mistake.
+    bool timeGiven = false;
+    bool keepNewestGiven = false;
     std::size_t index = 0;
     while (index < arguments.size() && IsLeadingOption(arguments[index])) {
         const bool reading = options.request == TOptionRequest::Run;
@@ -66,6 +123,37 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
         case TOptionKind::DryRun:
             options.dryRun = options.dryRun || reading;
             break;
+        case TOptionKind::Time:
+        case TOptionKind::KeepNewest: {
+            const bool time = known->kind == TOptionKind::Time;
+            const std::string needs = argument + " needs " + (time ? TimeWords : CountRange);
+            // As for --log: an option in the value's place is one whose
+            // value was left out, and it is read as the option it is.
+            if (index >= arguments.size() || arguments[index].empty()) {
+                refuse(needs);
+                break;
+            }
+            if (IsLeadingOption(arguments[index])) {
+                refuse(needs + ", not the option " + arguments[index]);
+                break;
+            }
+            const std::string& value = arguments[index++];
+            if (!reading)
+                break;
+            options.count = index;
+            bool& given = time ? timeGiven : keepNewestGiven;
+            if (given) {
+                refuse(argument + " given twice");
+                break;
+            }
+            given = true;
+            const TimeName* named = time ? NameOfWord(value) : nullptr;
+            if (named != nullptr)
+                options.decidingTime = named->time;
+            else if (time || !ReadCount(value, options.keepNewest))
+                refuse(needs + ", not " + value);
+            break;
+        }
         case TOptionKind::Log:
         case TOptionKind::Exclude: {
             const bool log = known->kind == TOptionKind::Log;
@@ -104,10 +192,27 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string MisplacedOption(const std::vector<std::string>& rest) {
-    static const char* const names[] = {"--dry-run", "--log", "--exclude", "--help", "--version"};
+    static const char* const names[] = {"--dry-run",     "--log",  "--exclude", "--time",
+                                        "--keep-newest", "--help", "--version"};
     for (std::size_t index = 2; index < rest.size(); ++index)
         for (const char* name : names)
             if (rest[index] == name)
                 return rest[index];
     return std::string();
+}
+
+std::string RulesCaption(TDecidingTime decidingTime, uint32_t keepNewest) {
+    std::string caption;
+    if (decidingTime != TDecidingTime::Modified)
+        caption = std::string(" (") + NameOf(decidingTime).word + ")";
+    if (keepNewest > 0)
+        caption += ", keeping the newest " + std::to_string(keepNewest) + " of each folder";
+    return caption;
+}
+
+std::string RulesRecord(TDecidingTime decidingTime, uint32_t keepNewest) {
+    std::string record = std::string("; deciding by the ") + NameOf(decidingTime).recorded;
+    if (keepNewest > 0)
+        record += "; keeping the newest " + std::to_string(keepNewest) + " of each folder";
+    return record;
 }

@@ -1,12 +1,14 @@
 // The options that may stand in front of the age: --help (also -h, and /?
-// on Windows), --version, --dry-run, --log FILE and --exclude PATTERN. A
-// first argument of that form can never be a usable age, so reading them
-// changes no command line that runs. Written after the age, among the
-// wildcards, an option refuses the line: taken as a wildcard it would run
-// for real what was meant as a preview.
+// on Windows), --version, --dry-run, --log FILE, --exclude PATTERN,
+// --time WORD and --keep-newest N. A first argument of that form can never be a usable age, so
+// reading them changes no command line that runs. Written after the age, among the wildcards, an
+// option refuses the line: taken as a wildcard it would run for real what was meant as a preview.
 #pragma once
 
+#include "Selection.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ struct TLeadingOptions {
     // --exclude: name patterns, in the order given, each without a folder
     // delimiter.
     std::vector<std::string> exclusions;
+    // --time: which of a file's times decides its age.
+    TDecidingTime decidingTime = TDecidingTime::Modified;
+    // --keep-newest: how many of each folder's newest matching files stay
+    // whatever their age; 0 without the option (it takes no 0).
+    uint32_t keepNewest = 0;
     // What was refused, for Refused: "unknown option --force" and the like.
     std::string refusal;
     // How many arguments, from the first, the options took (with their
@@ -40,15 +47,28 @@ bool IsLeadingOption(const std::string& argument);
 
 // Reads the options from the front of `arguments`, up to the first argument
 // that is none; the argument after --exclude is its value, whatever it looks
-// like, and so is the one after --log unless it is an option itself. Help
-// and version end the reading at once, and so does an option refused: one
-// not understood, a --log given twice, without a file or with an option in
-// its place, an --exclude without a pattern or with one that holds a folder
-// delimiter (it would suggest a match of paths, which this is not).
+// like, and so is the one after --log, --time and --keep-newest unless it is
+// an option itself. Help and version end the reading at once, and so does an
+// option refused: one not understood, a --log, --time or --keep-newest given
+// twice, without its value or with an option in its place, an --exclude
+// without a pattern or with one that holds a folder delimiter (it would
+// suggest a match of paths, which this is not), a --time other than
+// modified, created or accessed, a --keep-newest count that is not digits
+// alone or lies outside 1 to 4294967295.
 TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments);
 
-// The first of --dry-run, --log, --exclude, --help and --version among the
-// wildcards of `rest` (the arguments after the options: from its third on),
-// or "" when none is there. A file of such a name is still matched by a
-// wildcard such as ?-dry-run.
+// The first of --dry-run, --log, --exclude, --time, --keep-newest, --help and
+// --version among the wildcards of `rest` (the arguments after the options:
+// from its third on), or "" when none is there. A file of such a name is
+// still matched by a wildcard such as ?-dry-run.
 std::string MisplacedOption(const std::vector<std::string>& rest);
+
+// What the age line adds for the rules beyond the age: " (created)" or
+// " (accessed)" for a time other than the last-write time, then ", keeping
+// the newest 3 of each folder" with keep-newest; "" for today's rule alone.
+std::string RulesCaption(TDecidingTime decidingTime, uint32_t keepNewest);
+
+// The same for the log's first line, where the default is spelled out too:
+// "; deciding by the last-write time" (or "creation time", "last-access
+// time"), then "; keeping the newest 3 of each folder" with keep-newest.
+std::string RulesRecord(TDecidingTime decidingTime, uint32_t keepNewest);

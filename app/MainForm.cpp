@@ -121,6 +121,8 @@ void TFormMain::FormCreate(vcl::TObject*) {
     const TLeadingOptions options = ReadLeadingOptions(arguments);
     FDryRun = options.dryRun;
     FExclusions = options.exclusions;
+    FDecidingTime = options.decidingTime;
+    FKeepNewest = options.keepNewest;
 
     // An argument that reached the program changed, or moved the ones after
     // it: none of them is read, so nothing runs on what was not meant.
@@ -133,7 +135,7 @@ void TFormMain::FormCreate(vcl::TObject*) {
         options.request == TOptionRequest::Help || options.request == TOptionRequest::Version;
     bool readArguments = true;
     if (!answers && !options.logFile.empty())
-        readArguments = OpenLog(options.logFile, arguments);
+        readArguments = OpenLog(options, arguments);
     readArguments = AnswerOptions(options) && readArguments;
 
     const std::vector<std::string> rest(arguments.begin() + options.count, arguments.end());
@@ -213,11 +215,18 @@ void TFormMain::ShowUsage() {
     vcl::Application->Terminate();
 }
 
-bool TFormMain::OpenLog(const std::string& path, const std::vector<std::string>& arguments) {
+bool TFormMain::OpenLog(const TLeadingOptions& options, const std::vector<std::string>& arguments) {
+    const std::string& path = options.logFile;
     FLogFile = path;
     DWORD error = ERROR_SUCCESS;
     if (FLog.Open(path, error)) {
-        LogLine(VersionText() + " started: " + ArgumentsText(arguments));
+        // The rules are on record as the run reads them, the default
+        // spelled out, so that a log read later says what each run decided
+        // by; options refused chose nothing.
+        const std::string rules = options.request == TOptionRequest::Run
+                                      ? RulesRecord(FDecidingTime, FKeepNewest)
+                                      : std::string();
+        LogLine(VersionText() + " started: " + ArgumentsText(arguments) + rules);
         if (!FLogBroken)
             return true;
     } else {
@@ -233,7 +242,7 @@ bool TFormMain::OpenLog(const std::string& path, const std::vector<std::string>&
 void TFormMain::ReadRunSettings(const std::vector<std::string>& arguments) {
     const TAgeReading age = ReadAge(ArgumentAt(arguments, 1), NowUTC());
     if (!age.label.empty())
-        LabelDays->SetCaption(age.label);
+        LabelDays->SetCaption(age.label + RulesCaption(FDecidingTime, FKeepNewest));
     if (age.cutOffSet)
         FCutOff = age.cutOff;
     FAgeUsable = age.usable;

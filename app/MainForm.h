@@ -66,9 +66,10 @@ class TFormMain : public vcl::TForm {
     // A line that runs nothing, named on standard error and in the log.
     void RefuseLine(const std::string& line);
     void ShowUsage();
-    // Opens the log and writes its first line; false, with the reason named
-    // on standard error, when it cannot be opened.
-    bool OpenLog(const std::string& path, const std::vector<std::string>& arguments);
+    // Opens the options' log and writes its first line (the arguments, and
+    // the rules when the options were read); false, with the reason named on
+    // standard error, when it cannot be opened.
+    bool OpenLog(const TLeadingOptions& options, const std::vector<std::string>& arguments);
     // The age, the folder, the switches and the wildcards, from the
     // arguments after the options.
     void ReadRunSettings(const std::vector<std::string>& arguments);

@@ -28,6 +28,8 @@ struct TFormMainInspector {
     static bool DryRun(const TFormMain& f) { return f.FDryRun; }
     static const std::vector<std::string>& Exclusions(const TFormMain& f) { return f.FExclusions; }
     static double CutOff(const TFormMain& f) { return f.FCutOff; }
+    static TDecidingTime DecidingTime(const TFormMain& f) { return f.FDecidingTime; }
+    static uint32_t KeepNewest(const TFormMain& f) { return f.FKeepNewest; }
     static int32_t DeletedCount(const TFormMain& f) { return f.FDeletedCount; }
     static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }
     static void KeepAlive(TFormMain& f) { f.KeepAlive(); }

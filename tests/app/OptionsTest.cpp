@@ -168,6 +168,10 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         "2 nothing was run",
         "--log FILE: ",
         "--exclude PATTERN: ",
+        "--time modified|created|accessed: ",
+        "--keep-newest N: ",
+        "see --time",
+        "a file's times could not be read",
 #ifdef _WIN32
         "--help, -h or /?: ",
         "junctions",
@@ -439,6 +443,252 @@ TEST(LeadingOptions, TakeTheLogAndTheExclusionsWithTheirValues) {
     }
 }
 
+TEST(LeadingOptions, TakeTheDecidingTimeAndTheCountOnceEach) {
+    using enum TDecidingTime;
+    const std::string timeNeeds = "--time needs modified, created or accessed";
+    const std::string countNeeds = "--keep-newest needs a whole number from 1 to 4294967295";
+    struct Case {
+        Arguments arguments;
+        TOptionRequest request;
+        TDecidingTime time;
+        uint32_t keepNewest;
+        std::string refusal;
+        std::size_t count;
+        std::string logFile = "";
+    } cases[] = {
+        {{"7", Dir, "*.log"}, TOptionRequest::Run, Modified, 0, "", 0},
+        {{"--time", "modified", "7"}, TOptionRequest::Run, Modified, 0, "", 2},
+        {{"--time", "created", "7"}, TOptionRequest::Run, Created, 0, "", 2},
+        {{"--time", "accessed", "7"}, TOptionRequest::Run, Accessed, 0, "", 2},
+        {{"--keep-newest", "3", "7"}, TOptionRequest::Run, Modified, 3, "", 2},
+        {{"--keep-newest", "1", "7"}, TOptionRequest::Run, Modified, 1, "", 2},
+        {{"--keep-newest", "007", "7"}, TOptionRequest::Run, Modified, 7, "", 2},
+        {{"--keep-newest", "4294967295", "7"}, TOptionRequest::Run, Modified, 4294967295u, "", 2},
+        {{"--dry-run", "--keep-newest", "10", "--time", "created", "--log", "a.log", "7"},
+         TOptionRequest::Run,
+         Created,
+         10,
+         "",
+         7,
+         "a.log"},
+        {{"--time", "created", "--help"}, TOptionRequest::Help, Created, 0, "", 3},
+        // The time by its word, as the option itself is written.
+        {{"--time", "Created", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         timeNeeds + ", not Created",
+         2},
+        {{"--time", "birth", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         timeNeeds + ", not birth",
+         2},
+        {{"--time", "created ", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         timeNeeds + ", not created ",
+         2},
+        {{"--time", "7"}, TOptionRequest::Refused, Modified, 0, timeNeeds + ", not 7", 2},
+        {{"--time"}, TOptionRequest::Refused, Modified, 0, timeNeeds, 1},
+        {{"--time", "", "7"}, TOptionRequest::Refused, Modified, 0, timeNeeds, 1},
+        {{"--time", "--dry-run", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         timeNeeds + ", not the option --dry-run",
+         1},
+        {{"--time", "created", "--time", "created", "7"},
+         TOptionRequest::Refused,
+         Created,
+         0,
+         "--time given twice",
+         4},
+        {{"--time", "created", "--time", "accessed", "7"},
+         TOptionRequest::Refused,
+         Created,
+         0,
+         "--time given twice",
+         4},
+        // Digits alone, from 1 to the largest 32-bit count.
+        {{"--keep-newest", "0", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 0",
+         2},
+        {{"--keep-newest", "000", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 000",
+         2},
+        {{"--keep-newest", "-3", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not -3",
+         2},
+        {{"--keep-newest", "+3", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not +3",
+         2},
+        {{"--keep-newest", " 3", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not  3",
+         2},
+        {{"--keep-newest", "3 ", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 3 ",
+         2},
+        {{"--keep-newest", "0x10", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 0x10",
+         2},
+        {{"--keep-newest", "$10", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not $10",
+         2},
+        {{"--keep-newest", "3.5", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 3.5",
+         2},
+        {{"--keep-newest", "three", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not three",
+         2},
+        {{"--keep-newest", "4294967296", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 4294967296",
+         2},
+        {{"--keep-newest", "99999999999999999999", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 99999999999999999999",
+         2},
+        {{"--keep-newest"}, TOptionRequest::Refused, Modified, 0, countNeeds, 1},
+        {{"--keep-newest", "", "7"}, TOptionRequest::Refused, Modified, 0, countNeeds, 1},
+        {{"--keep-newest", "--time", "created", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not the option --time",
+         1},
+        {{"--keep-newest", "3", "--keep-newest", "4", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         3,
+         "--keep-newest given twice",
+         4},
+        // Past a refusal their values are passed over, and the log is still
+        // found for the refusal's record.
+        {{"--bogus", "--time", "created", "--keep-newest", "3", "--log", "run.log", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         "unknown option --bogus",
+         1,
+         "run.log"},
+        {{"--keep-newest", "0", "--log", "run.log", "7"},
+         TOptionRequest::Refused,
+         Modified,
+         0,
+         countNeeds + ", not 0",
+         2,
+         "run.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandLineOf(c.arguments));
+        const TLeadingOptions options = ReadLeadingOptions(c.arguments);
+        EXPECT_EQ(options.request, c.request);
+        EXPECT_EQ(options.decidingTime, c.time);
+        EXPECT_EQ(options.keepNewest, c.keepNewest);
+        EXPECT_EQ(options.refusal, c.refusal);
+        EXPECT_EQ(options.count, c.count);
+        EXPECT_EQ(options.logFile, c.logFile);
+    }
+}
+
+// The age line names a deciding time other than the last-write time and a
+// count kept; the window carries both into its run.
+TEST_F(Options, TheDecidingTimeAndTheCountShowOnTheAgeLine) {
+    using enum TDecidingTime;
+    struct Case {
+        std::string options, age, days;
+        TDecidingTime time;
+        uint32_t keepNewest;
+        bool gate;
+    } cases[] = {
+        {"", "7", "older than 7 days", Modified, 0, true},
+        {"--time modified", "7", "older than 7 days", Modified, 0, true},
+        {"--time created", "7", "older than 7 days (created)", Created, 0, true},
+        {"--time accessed", "30M", "older than 30 minutes (accessed)", Accessed, 0, true},
+        {"--keep-newest 3", "7", "older than 7 days, keeping the newest 3 of each folder", Modified,
+         3, true},
+        {"--keep-newest 12 --time created --dry-run", "0",
+         "older than 0 days (created), keeping the newest 12 of each folder", Created, 12, true},
+        {"--time accessed --keep-newest 1", "0M",
+         "older than 0 minutes (accessed), keeping the newest 1 of each folder", Accessed, 1,
+         false},
+        // No age read: the label keeps its caption.
+        {"--time created --keep-newest 3", "7d", "Days", Created, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TFormMain* form = MakeForm("snipwood " + c.options + " " + c.age + " " + Dir + " *.bak");
+        EXPECT_EQ(form->LabelDays->Caption(), c.days);
+        EXPECT_EQ(TFormMainInspector::DecidingTime(*form), c.time);
+        EXPECT_EQ(TFormMainInspector::KeepNewest(*form), c.keepNewest);
+        EXPECT_EQ(form->ButtonRun->Enabled(), c.gate);
+        EXPECT_EQ(form->LabelFileList->Caption(), "*.bak");
+        vcl::TObject::Free(form);
+    }
+    EXPECT_TRUE(widgets->errorLines.empty());
+    EXPECT_TRUE(widgets->messageBoxes.empty());
+}
+
+// A time or count that cannot be read runs nothing, as any option refused.
+TEST_F(Options, ABadTimeOrCountRunsNothing) {
+    for (const std::string options :
+         {"--time newest", "--keep-newest 0", "--keep-newest -1", "--keep-newest 1e3",
+          "--time created --time created", "--keep-newest 3 --keep-newest 3",
+          "--keep-newest --dry-run", "--time --keep-newest 3"}) {
+        SCOPED_TRACE(options);
+        widgets->errorLines.clear();
+        TFormMain* form = MakeForm("snipwood " + options + " 7 " + Dir + " *.bak");
+        ASSERT_EQ(widgets->errorLines.size(), 1u);
+        const std::string& line = widgets->errorLines[0];
+        EXPECT_EQ(line.rfind("snipwood: --", 0), 0u) << line;
+        const std::string end = ": nothing was run; snipwood --help lists the options";
+        ASSERT_GT(line.size(), end.size());
+        EXPECT_EQ(line.substr(line.size() - end.size()), end);
+        EXPECT_FALSE(form->ButtonRun->Enabled());
+        EXPECT_EQ(form->ExitCode(), 2);
+        EXPECT_EQ(form->LabelDays->Caption(), "Days");
+        EXPECT_EQ(form->LabelFolder->Caption(), "Folder...");
+        vcl::TObject::Free(form);
+    }
+}
+
 TEST_F(Options, TheExclusionsShowOnTheirOwnLineAndARefusedOneRunsNothing) {
     TFormMain* form =
         MakeForm("snipwood --exclude keep --exclude \"*.a b\" 7 " + Dir + " trace*.log");
@@ -474,10 +724,14 @@ TEST(LeadingOptions, WrittenAfterTheAgeAreFoundAmongTheWildcards) {
         {{"7", Dir, "*.log", "--help"}, "--help"},
         {{"7", Dir, "--version"}, "--version"},
         {{"7", Dir, "*.tmp", "--exclude", "*.log", "--dry-run"}, "--exclude"},
+        {{"7", Dir, "*.log", "--time", "created"}, "--time"},
+        {{"7", Dir, "*.log", "--keep-newest", "3", "-EMPTY"}, "--keep-newest"},
+        {{"7", Dir, "--keep-newest", "3", "*.log", "--time", "created"}, "--keep-newest"},
         // A file of such a name is matched by a wildcard.
         {{"7", Dir, "?-dry-run", "*--log"}, ""},
         // Only the five, as they are written in front of the age.
         {{"7", Dir, "--DRY-RUN", "--dry-run=yes", "-h", "--frobnicate", "--"}, ""},
+        {{"7", Dir, "--time=created", "--keep-newest=3", "--TIME"}, ""},
         {{"7", Dir, "*.log", "-EMPTY", "-MIN"}, ""},
         // The age and the folder are not wildcards.
         {{"--dry-run", "--log", "*.log"}, ""},
@@ -496,7 +750,8 @@ TEST_F(Options, WrittenAfterTheAgeRefuseTheLine) {
     for (const std::string& line :
          {"7 " + Dir + " trace*.log --dry-run", "--dry-run 7 " + Dir + " trace*.log --dry-run",
           "7 " + Dir + " trace*.log --exclude keep -EMPTY -MIN",
-          "7 " + Dir + " trace*.log *.tmp --log run.log"}) {
+          "7 " + Dir + " trace*.log *.tmp --log run.log",
+          "7 " + Dir + " trace*.log --keep-newest 3 -MIN", "7 " + Dir + " --time created *.log"}) {
         SCOPED_TRACE(line);
         widgets->errorLines.clear();
         vcl::Application->SetShowMainForm(true);

@@ -94,7 +94,7 @@ TEST_F(Exclusion, APreviewShowsTheirEffectAndTheLogRecordsThem) {
     const std::string started = std::string("Snipwood ") + SNIPWOOD_TEST_VERSION +
                                 " started: --dry-run --log " + logs.Path("run.log") +
                                 " --exclude keep --exclude *-keep.log 7 " + tree.Path() +
-                                " *.log -MIN";
+                                " *.log -MIN; deciding by the last-write time";
     ASSERT_GT(first.size(), 21u);
     EXPECT_EQ(first.substr(21), started);
     EXPECT_EQ(tree.List(), (Lines{"a.log", "c-keep.log", "keep/", "keep/b.log"}));

@@ -81,11 +81,15 @@ void ExpectLastLine(const std::string& text, const std::string& report, int exit
         << text;
 }
 
-std::string Started(const Lines& arguments) {
+// The first line of a run's block: the arguments, then the rules the
+// options chose (none when they were refused).
+const std::string ByLastWrite = "; deciding by the last-write time";
+
+std::string Started(const Lines& arguments, const std::string& rules = ByLastWrite) {
     std::string text = std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started:";
     for (const std::string& argument : arguments)
         text += " " + argument;
-    return text;
+    return text + rules;
 }
 
 class Log : public ProgramTest {
@@ -222,20 +226,31 @@ TEST_F(Log, AClosedGateIsRecordedWithWhyNothingRan) {
 TEST_F(Log, ARefusedLineIsRecordedWhereverItsLogIsNamed) {
     tree.File("old.log", Old);
     const std::string log = LogPath();
-    const Lines lines[] = {
-        {"--log", log, "--exclude", "a/b", "7", tree.Path(), "*.log", "-MIN"},
-        {"--exclude", "a/b", "--log", log, "7", tree.Path(), "*.log", "-MIN"},
-        {"--bogus", "--log", log, "7", tree.Path(), "*.log", "-MIN"},
-        {"--log", log, "--bogus", "7", tree.Path(), "*.log"},
-        {"--log", log, "7", tree.Path(), "*.log", "--dry-run"},
-        {"--log", log, "7", tree.Path(), "*.log", "--log", log, "-MIN"},
-        {"--log", log, "0M", tree.Path(), "*.log", "-MIN"},
-        {"--log", log, "7d", tree.Path(), "*.log"},
-        {"--log", log, "7", tree.Path(), "-EMPTY", "-MIN"},
+    // The rules are recorded as the options chose them; options refused
+    // chose none.
+    struct Case {
+        Lines arguments;
+        std::string rules;
+    } cases[] = {
+        {{"--log", log, "--exclude", "a/b", "7", tree.Path(), "*.log", "-MIN"}, ""},
+        {{"--exclude", "a/b", "--log", log, "7", tree.Path(), "*.log", "-MIN"}, ""},
+        {{"--bogus", "--log", log, "7", tree.Path(), "*.log", "-MIN"}, ""},
+        {{"--log", log, "--bogus", "7", tree.Path(), "*.log"}, ""},
+        {{"--log", log, "7", tree.Path(), "*.log", "--dry-run"}, ByLastWrite},
+        {{"--log", log, "7", tree.Path(), "*.log", "--log", log, "-MIN"}, ByLastWrite},
+        {{"--log", log, "0M", tree.Path(), "*.log", "-MIN"}, ByLastWrite},
+        {{"--log", log, "7d", tree.Path(), "*.log"}, ByLastWrite},
+        {{"--log", log, "7", tree.Path(), "-EMPTY", "-MIN"}, ByLastWrite},
         // Given twice, the log of the first --log gets the record.
-        {"--log", log, "--log", logs.Path("other.log"), "7", tree.Path(), "*.log", "-MIN"},
+        {{"--log", log, "--log", logs.Path("other.log"), "7", tree.Path(), "*.log", "-MIN"}, ""},
+        {{"--log", log, "--time", "created", "--keep-newest", "2", "7d", tree.Path(), "*.log"},
+         "; deciding by the creation time; keeping the newest 2 of each folder"},
+        {{"--log", log, "--time", "created", "--time", "accessed", "7", tree.Path(), "*.log"}, ""},
+        {{"--keep-newest", "0", "--log", log, "7", tree.Path(), "*.log", "-MIN"}, ""},
+        {{"--log", log, "7", tree.Path(), "*.log", "--keep-newest", "3"}, ByLastWrite},
     };
-    for (const Lines& arguments : lines) {
+    for (const Case& c : cases) {
+        const Lines& arguments = c.arguments;
         std::string line;
         for (const std::string& argument : arguments)
             line += " " + argument;
@@ -244,7 +259,7 @@ TEST_F(Log, ARefusedLineIsRecordedWhereverItsLogIsNamed) {
         const auto result = Snipwood(arguments, {}, 2);
         const Lines texts = TextsIn(ReadLog(log), "", TimeNow());
         ASSERT_EQ(texts.size(), 3u);
-        EXPECT_EQ(texts[0], Started(arguments));
+        EXPECT_EQ(texts[0], Started(arguments, c.rules));
         ASSERT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(texts[1] + "\n", result.err);
         ExpectLastLine(texts[2], "nothing was run", 2);

@@ -103,7 +103,8 @@ TEST_F(NameEscapes, ABackslashOfANameIsWrittenDoubled) {
     const Lines texts = LogTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " +
-                            LogPath() + " 7 " + tree.Path("a\\\\b") + " *\\\\*.log -MIN");
+                            LogPath() + " 7 " + tree.Path("a\\\\b") +
+                            " *\\\\*.log -MIN; deciding by the last-write time");
     EXPECT_EQ(texts[1], "deleted " + folder + "back\\\\slash.log");
 }
 
@@ -119,9 +120,10 @@ TEST_F(NameEscapes, ErrorLinesTheLogsFirstLineAndTheHeaderAreEscapedToo) {
                               "0 files deleted\n");
     const Lines texts = LogTexts();
     ASSERT_EQ(texts.size(), 3u) << FileContents(LogPath());
-    EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " +
-                            LogPath() + " 7 \"" + tree.Path("no\\x0asuch\\\\") +
-                            "\" \"a\\x09b*.log\" \"*.\\x1b[2J\" -MIN");
+    EXPECT_EQ(texts[0],
+              std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " + LogPath() +
+                  " 7 \"" + tree.Path("no\\x0asuch\\\\") +
+                  "\" \"a\\x09b*.log\" \"*.\\x1b[2J\" -MIN; deciding by the last-write time");
     EXPECT_EQ(texts[1], error);
 }
 

@@ -44,7 +44,8 @@ TEST_F(Console, HelpGoesToStandardOutputAloneAndRunsNothing) {
               0u)
         << help.out;
     EXPECT_NE(help.out.find("\n   --dry-run: "), std::string::npos);
-    const std::string lastExample = "   snipwood 3 /var/spool/relay/ '*.*' -EMPTY -MIN\n";
+    const std::string lastExample =
+        "   snipwood --keep-newest 3 --time created 30 '/srv/backup/db dumps/' '*.gz'\n";
     ASSERT_GT(help.out.size(), lastExample.size());
     EXPECT_EQ(help.out.substr(help.out.size() - lastExample.size()), lastExample);
     EXPECT_EQ(help.out.find('\r'), std::string::npos);

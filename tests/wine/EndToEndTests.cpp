@@ -531,6 +531,10 @@ TEST_F(EndToEndTest, TheExitCodeFollowsWhatTheRunMet) {
                              "kept/hidden.log", "old/", "plain.log", "young/", "young/a.log"}));
 }
 
+// What the log's first line adds to the arguments when the options chose
+// no other rules.
+const std::string ByLastWrite = "; deciding by the last-write time";
+
 std::vector<std::string> LogLines(const std::string& path) {
     const std::string text = FileContents(path);
     std::vector<std::string> lines;
@@ -596,7 +600,7 @@ TEST_F(EndToEndTest, TheLogRecordsTheRunInUtf8) {
     for (std::size_t index = 1; index < lines.size(); ++index)
         EXPECT_GE(lines[index].substr(0, 20), lines[index - 1].substr(0, 20));
     EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " +
-                            log + " 7 " + tree.Path() + " *.log -EMPTY -MIN");
+                            log + " 7 " + tree.Path() + " *.log -EMPTY -MIN" + ByLastWrite);
     // z sorts before the Cyrillic name.
     const std::string error = FileContents(errors);
     ASSERT_GT(error.size(), 2u);
@@ -625,9 +629,9 @@ TEST_F(EndToEndTest, AControlCharacterOfAnArgumentIsWrittenEscaped) {
     }
     const std::vector<std::string> lines = LogLines(log);
     ASSERT_EQ(lines.size(), 3u) << FileContents(log);
-    EXPECT_EQ(AfterTime(lines[0]), std::string("Snipwood ") + SNIPWOOD_TEST_VERSION +
-                                       " started: --log " + log + " 7 \"" +
-                                       tree.Path("no\\x09such") + "\" \"a\\x0ab*.log\" -MIN");
+    EXPECT_EQ(AfterTime(lines[0]),
+              std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --log " + log +
+                  " 7 \"" + tree.Path("no\\x09such") + "\" \"a\\x0ab*.log\" -MIN" + ByLastWrite);
     const std::string error = AfterTime(lines[1]);
     EXPECT_EQ(FileContents(errors), error + "\r\n");
     EXPECT_EQ(error.rfind("snipwood: ", 0), 0u) << error;
@@ -655,8 +659,8 @@ TEST_F(EndToEndTest, ARunNeverDeletesItsOwnLog) {
     const auto expectBlock = [&](const std::vector<std::string>& texts, const std::string& started,
                                  const std::string& gone, const std::string& report) {
         ASSERT_EQ(texts.size(), 6u);
-        EXPECT_EQ(texts[0],
-                  std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: " + started);
+        EXPECT_EQ(texts[0], std::string("Snipwood ") + SNIPWOOD_TEST_VERSION +
+                                " started: " + started + ByLastWrite);
         EXPECT_EQ(texts[1], gone + tree.Path("a.log"));
         EXPECT_EQ(texts[2], kept[0]);
         EXPECT_EQ(texts[3], kept[1]);
@@ -1108,6 +1112,129 @@ TEST_F(EndToEndTest, ExclusionsKeepWhatTheyNameAndOnlyThat) {
                       "nothing was run; snipwood --help lists the options\r\n");
     }
     EXPECT_TRUE(tree.Exists("start/a-KEEP.log"));
+}
+
+// One of a file's times as the system gives it, in FILETIME ticks; 0 when
+// it cannot be read.
+enum class FileTime { Created, Accessed, Written };
+int64_t TicksOf(const std::string& path, FileTime which) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    const FILETIME time = which == FileTime::Created    ? data.ftCreationTime
+                          : which == FileTime::Accessed ? data.ftLastAccessTime
+                                                        : data.ftLastWriteTime;
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) |
+                                time.dwLowDateTime);
+}
+
+// Sets a file's creation or last-access time, the others left as they are.
+void SetTicks(const std::string& path, FileTime which, int64_t ticks) {
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+    const BOOL set = SetFileTime(file, which == FileTime::Created ? &time : nullptr,
+                                 which == FileTime::Accessed ? &time : nullptr, nullptr);
+    CloseHandle(file);
+    ASSERT_TRUE(set) << path;
+}
+
+// A file restored from an archive: its creation time set far back, its
+// last-write time today. It stays by the last-write time and goes by its
+// creation time; a file copied in today, written long ago, the other way
+// round.
+TEST_F(EndToEndTest, TheCreationTimeDecidesWhenAskedFor) {
+    tree.File("restored.log", DaysAgo(0));
+    SetTicks(tree.Path("restored.log"), FileTime::Created, DaysAgo(30));
+    // Wine 8 keeps no creation time of its own on a Unix file system: it
+    // gives the last-write time in its place and drops the one set here.
+    if (TicksOf(tree.Path("restored.log"), FileTime::Created) > DaysAgo(29))
+        GTEST_SKIP() << "the file system keeps no creation time set with SetFileTime";
+    tree.File("copied.log", DaysAgo(30));
+    if (TicksOf(tree.Path("copied.log"), FileTime::Created) < DaysAgo(1))
+        GTEST_SKIP() << "the file system gives the last-write time as the creation time";
+    RunToEnd("7 " + Quoted(tree.Path()) + " *.log -MIN");
+    EXPECT_EQ(tree.List(), Names{"restored.log"});
+
+    tree.File("copied.log", DaysAgo(30));
+    RunToEnd("--time created 7 " + Quoted(tree.Path()) + " *.log -MIN");
+    EXPECT_EQ(tree.List(), Names{"copied.log"});
+}
+
+// By the creation time as the system gives it: a file made now and written
+// long ago stays where the system keeps its creation time, and goes where it
+// gives the last-write time in its place (Wine 8 on a Unix file system).
+// The log records the rule.
+TEST_F(EndToEndTest, TheCreationTimeThatTheSystemGivesDecides) {
+    tree.File("copied.log", DaysAgo(30));
+    tree.File("sub/young.log", DaysAgo(0));
+    const bool kept = TicksOf(tree.Path("copied.log"), FileTime::Created) > DaysAgo(1);
+    TempTree logs;
+    const std::string log = logs.Path("run.log");
+    RunToEnd("--log " + Quoted(log) + " --time created 7 " + Quoted(tree.Path()) + " *.log -MIN");
+    EXPECT_EQ(tree.List(), kept ? (Names{"copied.log", "sub/", "sub/young.log"})
+                                : (Names{"sub/", "sub/young.log"}));
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), kept ? 2u : 3u) << FileContents(log);
+    EXPECT_EQ(AfterTime(lines[0]), std::string("Snipwood ") + SNIPWOOD_TEST_VERSION +
+                                       " started: --log " + log + " --time created 7 " +
+                                       tree.Path() + " *.log -MIN; deciding by the creation time");
+    if (!kept) {
+        EXPECT_EQ(AfterTime(lines[1]), "deleted " + tree.Path("copied.log"));
+    }
+    EXPECT_TRUE(
+        IsLastLine(AfterTime(lines.back()), kept ? "0 files deleted" : "1 files deleted", 0))
+        << lines.back();
+}
+
+// By the last-access time a file read lately stays, however long ago it was
+// written, and one not read for long goes, however new its last write.
+TEST_F(EndToEndTest, TheLastAccessTimeDecidesWhenAskedFor) {
+    tree.File("read.log", DaysAgo(30));
+    SetTicks(tree.Path("read.log"), FileTime::Accessed, DaysAgo(0));
+    tree.File("unread.log", DaysAgo(0));
+    SetTicks(tree.Path("unread.log"), FileTime::Accessed, DaysAgo(30));
+    ASSERT_LT(TicksOf(tree.Path("unread.log"), FileTime::Accessed), DaysAgo(29));
+    RunToEnd("--time accessed 7 " + Quoted(tree.Path()) + " *.log -MIN");
+    EXPECT_EQ(tree.List(), Names{"read.log"});
+}
+
+// Ten old backups and a subfolder decided on its own: the newest three of
+// each stay, equal times ranked by the names' order. A preview with a log
+// names exactly what the run then deletes.
+TEST_F(EndToEndTest, TheNewestOfEachFolderStay) {
+    for (int night = 1; night <= 10; ++night)
+        tree.File("b" + std::string(night < 10 ? "0" : "") + std::to_string(night) + ".bak",
+                  DaysAgo(40 - night));
+    // One time for all four: they tie.
+    const int64_t tied = DaysAgo(50);
+    for (const char* name : {"same/c.bak", "same/a.bak", "same/d.bak", "same/b.bak"})
+        tree.File(name, tied);
+    const Names deleted = {"b01.bak", "b02.bak", "b03.bak", "b04.bak",
+                           "b05.bak", "b06.bak", "b07.bak", "same/d.bak"};
+    const Names all = tree.List();
+
+    TempTree logs;
+    const std::string log = logs.Path("preview.log");
+    RunToEnd("--dry-run --log " + Quoted(log) + " --keep-newest 3 7 " + Quoted(tree.Path()) +
+             " *.bak -MIN");
+    EXPECT_EQ(tree.List(), all);
+    const std::vector<std::string> lines = LogLines(log);
+    ASSERT_EQ(lines.size(), deleted.size() + 2) << FileContents(log);
+    EXPECT_EQ(AfterTime(lines[0]),
+              std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: --dry-run --log " +
+                  log + " --keep-newest 3 7 " + tree.Path() +
+                  " *.bak -MIN; deciding by the last-write time; keeping the newest 3 of each "
+                  "folder");
+    for (std::size_t index = 0; index < deleted.size(); ++index)
+        EXPECT_EQ(AfterTime(lines[index + 1]), "would delete " + tree.Path(deleted[index]));
+    EXPECT_TRUE(IsLastLine(AfterTime(lines.back()), "8 files would be deleted", 0)) << lines.back();
+
+    RunToEnd("--keep-newest 3 7 " + Quoted(tree.Path()) + " *.bak -MIN");
+    EXPECT_EQ(tree.List(), (Names{"b08.bak", "b09.bak", "b10.bak", "same/", "same/a.bak",
+                                  "same/b.bak", "same/c.bak"}));
 }
 
 } // namespace
