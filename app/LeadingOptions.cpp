@@ -59,6 +59,14 @@ const TimeName& NameOf(TDecidingTime time) {
     return TimeNames[0];
 }
 
+} // namespace
+
+const char* DecidingTimeName(TDecidingTime time) {
+    return NameOf(time).recorded;
+}
+
+namespace {
+
 const char* const TimeWords = "modified, created or accessed";
 const char* const CountRange = "a whole number from 1 to 4294967295";
 

@@ -63,6 +63,10 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments);
 // still matched by a wildcard such as ?-dry-run.
 std::string MisplacedOption(const std::vector<std::string>& rest);
 
+// How lines name a deciding time: "last-write time", "creation time",
+// "last-access time".
+const char* DecidingTimeName(TDecidingTime time);
+
 // What the age line adds for the rules beyond the age: " (created)" or
 // " (accessed)" for a time other than the last-write time, then ", keeping
 // the newest 3 of each folder" with keep-newest; "" for today's rule alone.

@@ -68,19 +68,6 @@ std::string BuildHelpText() {
 // Error lines on standard error begin with the program's name.
 const char* const ErrorPrefix = "snipwood: ";
 
-// The name of a deciding time in an error line.
-const char* TimeName(TDecidingTime time) {
-    switch (time) {
-    case TDecidingTime::Modified:
-        return "last-write time";
-    case TDecidingTime::Created:
-        return "creation time";
-    case TDecidingTime::Accessed:
-        return "last-access time";
-    }
-    return "time";
-}
-
 std::string ArgumentAt(const std::vector<std::string>& arguments, std::size_t number) {
     return number >= 1 && number <= arguments.size() ? arguments[number - 1] : std::string();
 }
@@ -396,7 +383,7 @@ bool TFormMain::ChosenForDeletion(TVerdict verdict, const std::string& path) {
     // other keep is the rules' own.
     if (KeepsAsFailure(verdict))
         ReportError(std::string(ErrorPrefix) + "cannot read the " +
-                        TimeName(FSelection.Rules().decidingTime) + " of " + path +
+                        DecidingTimeName(FSelection.Rules().decidingTime) + " of " + path +
                         ": the file system keeps none",
                     TExitCode::Failed);
     return false;
