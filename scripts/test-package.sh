@@ -114,7 +114,7 @@ stamp='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z'
 [ "$(wc -l <"$scratch/snipwood.log")" = 4 ] || fail "the log: $(cat "$scratch/snipwood.log")"
 grep -vqE "^$stamp " "$scratch/snipwood.log" && fail "a log line without its time: $(cat "$scratch/snipwood.log")"
 log_texts=$(sed -E "s/^$stamp //" "$scratch/snipwood.log")
-expected_texts="Snipwood $version started: --log $scratch/snipwood.log 7 $scratch/logfiles/ trace*.log -MIN
+expected_texts="Snipwood $version started: --log $scratch/snipwood.log 7 $scratch/logfiles/ trace*.log -MIN; deciding by the last-write time
 deleted $scratch/logfiles/trace-0101.log
 deleted $scratch/logfiles/sub/trace-0102.log"
 [ "$(head -n 3 <<<"$log_texts")" = "$expected_texts" ] || fail "the log's lines: $log_texts"
