@@ -19,6 +19,9 @@ enum class TOptionRequest {
     Refused, // an option not understood or not usable: nothing may run
 };
 
+// The calls in flight without --in-flight.
+constexpr unsigned DefaultInFlight = 16;
+
 struct TLeadingOptions {
     TOptionRequest request = TOptionRequest::Run;
     bool dryRun = false;
@@ -34,6 +37,9 @@ struct TLeadingOptions {
     // --keep-newest: how many of each folder's newest matching files stay
     // whatever their age; 0 without the option (it takes no 0).
     uint32_t keepNewest = 0;
+    // --in-flight: how many calls to the system the walk may have in flight
+    // at once, 1 to 256.
+    unsigned inFlight = DefaultInFlight;
     // What was refused, for Refused: "unknown option --force" and the like.
     std::string refusal;
     // How many arguments, from the first, the options took (with their

@@ -110,6 +110,7 @@ void TFormMain::FormCreate(vcl::TObject*) {
     FExclusions = options.exclusions;
     FDecidingTime = options.decidingTime;
     FKeepNewest = options.keepNewest;
+    FInFlight = options.inFlight;
 
     // An argument that reached the program changed, or moved the ones after
     // it: none of them is read, so nothing runs on what was not meant.
@@ -305,6 +306,7 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     TreeScanner->SetKeptFile(FLog.FileIdentity());
     FSelection = TSelection(TSelectionRules{FCutOff, FDecidingTime, FKeepNewest});
     TreeScanner->SetLooksAtWholeFolders(FSelection.RanksFolders());
+    TreeScanner->SetInFlight(FInFlight);
     FDeletedCount = 0;
 
     auto finishWalk = [&] {

@@ -3,6 +3,7 @@
 // the old matching files, lists and counts them, and closes when done.
 #pragma once
 
+#include "LeadingOptions.h"
 #include "Outcomes.h"
 #include "RunLog.h"
 #include "Selection.h"
@@ -117,6 +118,8 @@ class TFormMain : public vcl::TForm {
     // decides by.
     TDecidingTime FDecidingTime = TDecidingTime::Modified;
     uint32_t FKeepNewest = 0;
+    // --in-flight, as read: how many calls the walk may have in flight.
+    unsigned FInFlight = DefaultInFlight;
     // The rules of the run: made from FCutOff, FDecidingTime and FKeepNewest
     // when the run starts (TimerRunTimer), unchanged during it.
     TSelection FSelection;

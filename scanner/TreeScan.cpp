@@ -528,6 +528,33 @@ uint64_t TTreeScanner::FolderNumber() const {
     return FWalk && FWalk->inFileEvent ? FWalk->folderNumber : 0;
 }
 
+void TTreeScanner::SetSelection(const std::optional<TSelection>& selection) {
+    if (FSearchInProgress)
+        return;
+    FSelection = selection;
+}
+
+void TTreeScanner::SetDeletesChosen(bool on) {
+    if (FSearchInProgress)
+        return;
+    FDeletesChosen = on;
+}
+
+void TTreeScanner::SetInFlight(unsigned calls) {
+    if (FSearchInProgress)
+        return;
+    FInFlight = calls < 1 ? 1 : calls > MaxInFlight ? MaxInFlight : calls;
+}
+
+void TTreeScanner::StopWalk() {
+    // Not yet: the walk that applies the rules itself is to come.
+}
+
+const TFileResult& TTreeScanner::FileResult() const {
+    static const TFileResult none;
+    return none;
+}
+
 void TTreeScanner::SetLooksAtWholeFolders(bool on) {
     if (FSearchInProgress)
         return;

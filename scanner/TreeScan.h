@@ -14,6 +14,7 @@
 
 #include "FileCandidate.h"
 #include "FileIdentity.h"
+#include "Selection.h"
 #include "vcl/Classes.h"
 #include "win32.h"
 
@@ -59,6 +60,32 @@ class TFoundFileLook {
     // them): a look kept past its event deletes nothing at a later one.
     const TTreeScanner* FScanner = nullptr;
     uint64_t FEvent = 0;
+};
+
+// What the walk did with a matching file when it applies the rules itself
+// (TTreeScanner::SetSelection), told at the file's OnFileFound, after it
+// happened: a file's whole course is run ahead of its event, on the walk's
+// calls in flight, and reported in the event's order.
+enum class TFileStep : uint8_t {
+    LookFailed,      // the first look failed: FoundFile().lookError
+    Kept,            // the rules keep it on the first values: `verdict`
+    FreshLookFailed, // chosen; the look just before its deletion failed: `error`
+    KeptOnFreshLook, // chosen; the values of that look keep it: `freshVerdict`
+    KeptAsLog,       // chosen; it is the kept file (KeptFile), which stays
+    Chosen,          // chosen and passed the fresh look; a preview deletes nothing
+    Deleted,         // deleted (or its deletion pending, FolderWalk.h)
+    DeleteFailed,    // the deletion was refused: `error`
+    Stopped,         // the walk was stopped (StopWalk) before it was dealt with
+};
+
+struct TFileResult {
+    TFileStep step = TFileStep::Stopped;
+    // The verdict on the first values (the listing's, or the look's).
+    TVerdict verdict = TVerdict::KeepTimeUnread;
+    // The verdict on the fresh look, for a file chosen on the first.
+    TVerdict freshVerdict = TVerdict::KeepTimeUnread;
+    // The system's code for FreshLookFailed and DeleteFailed; else 0.
+    DWORD error = 0;
 };
 
 class TTreeScanner : public vcl::TComponent {
@@ -152,6 +179,39 @@ class TTreeScanner : public vcl::TComponent {
     // One whole search; every event of it fires from inside this call.
     void Search();
 
+    // The rules the walk applies itself, ahead of the events: with them set,
+    // the walk looks at each matching file, decides, looks afresh at a file
+    // chosen, decides again and deletes it (or, with DeletesChosen false,
+    // only reports it chosen), and tells at each OnFileFound what it did
+    // (FileResult); the handlers only report, and LookAtFoundFile and
+    // DeleteFoundFile refuse (ERROR_INVALID_FUNCTION). Without them (empty,
+    // after creation) the walk decides nothing and the handlers act as
+    // those two calls allow. Assignments are ignored while a search is in
+    // progress.
+    const std::optional<TSelection>& Selection() const { return FSelection; }
+    void SetSelection(const std::optional<TSelection>& selection);
+    // Whether a file the rules choose is deleted (true, after creation) or
+    // only reported as chosen (a preview). Ignored during a search.
+    bool DeletesChosen() const { return FDeletesChosen; }
+    void SetDeletesChosen(bool on);
+    // How many calls to the system the walk may have in flight at once:
+    // 1 (after creation) makes every call on the calling thread, one after
+    // another; more lets the walk list, look at and delete ahead of the
+    // events on that many threads, the events still in the same order.
+    // Values are bounded to 1..MaxInFlight. Ignored during a search.
+    static constexpr unsigned MaxInFlight = 256;
+    unsigned InFlight() const { return FInFlight; }
+    void SetInFlight(unsigned calls);
+    // Stops the walk under way at once: no call is made after it (every one
+    // is answered ERROR_OPERATION_ABORTED, as after a request to end), so
+    // nothing more is deleted; what was done already is still reported, in
+    // order. The window's close stops the walk so too. Safe from any
+    // handler during a search; no effect outside one.
+    void StopWalk();
+    // During OnFileFound with a selection set: what the walk did with the
+    // file (TFileResult). A default result at every other event.
+    const TFileResult& FileResult() const;
+
     // During OnFileFound: a look at the found file made just now, through
     // its held folder, for a decision to delete it, into `look` (emptied
     // first). Where the walk looked at the file for this very event, that
@@ -223,6 +283,9 @@ class TTreeScanner : public vcl::TComponent {
     bool FFindHiddenFiles = false;
     bool FFindHiddenFolders = false;
     bool FLooksAtWholeFolders = false;
+    std::optional<TSelection> FSelection;
+    bool FDeletesChosen = true;
+    unsigned FInFlight = 1;
     // The file events of every search so far: the number of the current
     // one during OnFileFound (TFoundFileLook). Only rises.
     uint64_t FFileEvents = 0;
