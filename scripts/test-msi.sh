@@ -52,6 +52,7 @@ declare -A upgrade_code=([x64]="{457F5115-8BFE-48DA-A532-85D661AAC900}"
 
 passed=0
 failed=0
+skipped=0
 pass() {
   echo "msi: PASS $*"
   passed=$((passed + 1))
@@ -59,6 +60,10 @@ pass() {
 fail() {
   echo "msi: FAIL $*"
   failed=$((failed + 1))
+}
+skip() {
+  echo "msi: LEFT OUT $*"
+  skipped=$((skipped + 1))
 }
 # check DESCRIPTION COMMAND...: one line for the command's outcome.
 check() {
@@ -299,7 +304,7 @@ try_package() {
       [ "$1" = 0 ] && [ ! -e "$2/old.log" ] && [ ! -e "$2/sub/old.log" ] && [ -f "$2/new.log" ] &&
         [ -f "$2/old.txt" ] && grep -q "2 files deleted" "$3"' _ "$status" "$tree" "$drive_c/msi-trim.log"
   else
-    pass "$title: left out: running the 32-bit Snipwood.exe (no 32-bit Wine on this machine)"
+    skip "$title: running the 32-bit Snipwood.exe over a tree (no 32-bit Wine on this machine)"
   fi
 
   status=0
@@ -343,5 +348,5 @@ else
     "Program Files (x86)/Snipwood" 0
 fi
 
-echo "msi: $passed passed, $failed failed"
+echo "msi: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]
