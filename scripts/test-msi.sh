@@ -74,7 +74,9 @@ check() {
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/snipwood-msi.XXXXXX")
 xvfb_pid=""
+timestamp_server=""
 cleanup() {
+  [ -z "$timestamp_server" ] || kill "$timestamp_server" >/dev/null 2>&1 || true
   if [ -n "${WINEPREFIX:-}" ]; then
     "$server64" -k >/dev/null 2>&1 || true
   fi
@@ -212,6 +214,59 @@ for arch in x64 x86; do
     bash -c '! osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1' _ "$signer/cert.pem" \
     "${build_of[$arch]}/msi-stage/Snipwood.exe"
 done
+# An RFC 3161 timestamp from a throw-away timestamp server of our own
+# (openssl ts behind scripts/timestamp-server.py), on the program and on the
+# package, verified against that server's certificate.
+timestamps="$work/timestamps"
+mkdir -p "$timestamps"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$timestamps/tsa.key" -out "$timestamps/tsa.pem" \
+  -days 2 -subj "/CN=Snipwood test timestamps" -addext "extendedKeyUsage=critical,timeStamping" \
+  -addext "keyUsage=critical,digitalSignature" >"$timestamps/openssl.log" 2>&1
+echo 01 >"$timestamps/serial"
+cat >"$timestamps/tsa.cnf" <<EOF_CONFIG
+[ tsa ]
+default_tsa = tsa_config
+[ tsa_config ]
+serial = $timestamps/serial
+crypto_device = builtin
+signer_cert = $timestamps/tsa.pem
+signer_key = $timestamps/tsa.key
+signer_digest = sha256
+default_policy = 1.2.3.4.1
+digests = sha256, sha384, sha512
+accuracy = secs:1
+ordering = yes
+tsa_name = no
+ess_cert_id_chain = no
+ess_cert_id_alg = sha256
+EOF_CONFIG
+python3 "$top/scripts/timestamp-server.py" "$timestamps/tsa.cnf" "$timestamps/port" \
+  >"$timestamps/server.log" 2>&1 &
+timestamp_server=$!
+for _ in $(seq 50); do
+  [ -s "$timestamps/port" ] && break
+  sleep 0.1
+done
+cp "$build64/msi-stage/Snipwood.exe" "$timestamps/Snipwood.exe"
+cp "${package_of[x64]}" "$timestamps/Snipwood.msi"
+if SNIPWOOD_SIGN_PFX="$signer/signer.pfx" SNIPWOOD_SIGN_PASSWORD=throw-away \
+  SNIPWOOD_SIGN_TIMESTAMP="http://127.0.0.1:$(cat "$timestamps/port" 2>/dev/null)/" \
+  "$top/scripts/sign-windows.sh" "$timestamps/Snipwood.exe" "$timestamps/Snipwood.msi" \
+  >"$timestamps/sign.log" 2>&1; then
+  for file in Snipwood.exe Snipwood.msi; do
+    check "signing: $file has an RFC 3161 timestamp from the server named, and it verifies" bash -c '
+      osslsigncode verify -CAfile "$1" -TSA-CAfile "$2" -in "$3" >"$3.verify" 2>&1 &&
+        grep -q "Timestamp Server Signature verification: ok" "$3.verify" &&
+        grep -q "Issuer: /CN=Snipwood test timestamps" "$3.verify"' \
+      _ "$signer/cert.pem" "$timestamps/tsa.pem" "$timestamps/$file"
+  done
+else
+  fail "signing: with a timestamp server the signing failed: $(tr '\n' ' ' <"$timestamps/sign.log")"
+fi
+kill "$timestamp_server" 2>/dev/null || true
+wait "$timestamp_server" 2>/dev/null || true
+timestamp_server=""
+
 # A wrong password, and a timestamp server that does not answer, sign
 # nothing and leave the file as it was.
 cp "$build64/msi-stage/Snipwood.exe" "$work/untouched.exe"
@@ -239,6 +294,12 @@ entries() {
     $1 == "DisplayName" { name = $3 }
     $1 == "DisplayVersion" { version = $3 }
     END { if (name == "Snipwood") print version }'
+}
+# The key of the entry named Snipwood that entries last read.
+entry_key() {
+  tr -d '\r' <"$try/uninstall.txt" | awk '
+    /^HKEY/ { key = $0 }
+    $1 == "DisplayName" && $3 == "Snipwood" { print key }'
 }
 uninstall_value() {
   tr -d '\r' <"$try/uninstall.txt" | awk -v key="$1" '$1 == key { sub(/^ *[^ ]+ +[^ ]+ +/, ""); print; exit }'
@@ -286,6 +347,10 @@ try_package() {
   check "$title: the installed Snipwood.exe is the build's" cmp -s "$installed/Snipwood.exe" \
     "${build_of[$arch]}/msi-stage/Snipwood.exe"
   check "$title: one entry under the Uninstall key, version $version" test "$(entries)" = "$version"
+  if [ "$arch/$prefix_arch" = x86/win64 ]; then
+    check "$title: the entry is in the 32-bit view of the registry (WOW6432Node)" \
+      grep -q '\\WOW6432Node\\' <<<"$(entry_key)"
+  fi
   check "$title: the entry names the publisher and the size" bash -c '
     [ "$1" = "Brannock, Ostholm" ] && [ "$2" -gt 0 ]' _ "$(uninstall_value Publisher)" "$(uninstall_value Size)"
 
