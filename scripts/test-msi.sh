@@ -123,7 +123,7 @@ for arch in x64 x86; do
   package_of[$arch]="$build/Snipwood-$version-$arch.msi"
   check "$arch package: built as $(basename "${package_of[$arch]}")" test -f "${package_of[$arch]}"
   if [ -z "${SNIPWOOD_SIGN_PFX:-}" ]; then
-    check "$arch package: without a certificate the build says in one line that it is unsigned" \
+    check "$arch package: without a certificate the program's signing and the package's each say in one line that they are unsigned" \
       test "$(grep -c '^sign-windows: unsigned build' "$build/msi-build.log")" = 2
   fi
 done
