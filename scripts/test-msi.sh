@@ -413,5 +413,6 @@ else
     "Program Files (x86)/Snipwood" 0
 fi
 
+echo "msi: the packages built, checked and tried in $SECONDS s"
 echo "msi: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" = 0 ]
