@@ -369,7 +369,7 @@ try_package() {
       [ "$1" = 0 ] && [ ! -e "$2/old.log" ] && [ ! -e "$2/sub/old.log" ] && [ -f "$2/new.log" ] &&
         [ -f "$2/old.txt" ] && grep -q "2 files deleted" "$3"' _ "$status" "$tree" "$drive_c/msi-trim.log"
   else
-    skip "$title: running the 32-bit Snipwood.exe over a tree (no 32-bit Wine on this machine)"
+    skip "$title: running the 32-bit Snipwood.exe over a tree (this road runs no 32-bit Wine)"
   fi
 
   status=0
@@ -401,7 +401,7 @@ if [ "$run32" = 1 ]; then
   echo "msi: the x64 package under the 64-bit Wine; the x86 package under the 32-bit Wine and under WoW64"
 else
   echo "msi: the x64 package under the 64-bit Wine; the x86 package under the 64-bit Wine only," \
-    "where it is installed, upgraded, refused and removed but its program not run (no 32-bit Wine here)"
+    "where it is installed, upgraded, refused and removed but its program not run (this road runs no 32-bit Wine)"
 fi
 try_package "x64 package, win64 prefix" "${package_of[x64]}" x64 win64 "$loader64" "Program Files/Snipwood" 1
 if [ "$run32" = 1 ]; then
