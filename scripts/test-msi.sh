@@ -145,6 +145,15 @@ property() {
   msiinfo export "$1" Property | tr -d '\r' | awk -F'\t' -v name="$2" '$1 == name { print $2 }'
 }
 tab=$'\t'
+# upgrade_rows_are PACKAGE UPGRADE-CODE VERSION: the two rows of the major
+# upgrade: the versions below VERSION found to be replaced (attribute 1,
+# their features carried over), those above it only detected (2), which
+# the launch condition then refuses.
+upgrade_rows_are() {
+  [ "$(msiinfo export "$1" Upgrade | tail -n +4 | tr -d '\r' | sort)" = \
+    "$(printf '%s\t\t%s\t\t1\t\tWIX_UPGRADE_DETECTED\n%s\t%s\t\t\t2\t\tWIX_DOWNGRADE_DETECTED\n' \
+      "$2" "$3" "$2" "$3" | sort)" ]
+}
 for arch in x64 x86; do
   package=${package_of[$arch]}
   if [ "$arch" = x64 ]; then
@@ -166,8 +175,7 @@ for arch in x64 x86; do
   check "$arch tables: the program's component is marked ${component_kind[$arch]}" test \
     "$(msiinfo export "$package" Component | tr -d '\r' | awk -F'\t' '$1 == "Program" { print $4 }')" = "$component_bits"
   check "$arch tables: an older version is found for removal, a newer one refuses the install" \
-    bash -c '[ "$(msiinfo export "$1" Upgrade | tail -n +4 | tr -d "\r" | sort)" = "$(printf "%s\t\t%s\t\t1\t\tWIX_UPGRADE_DETECTED\n%s\t%s\t\t\t2\t\tWIX_DOWNGRADE_DETECTED\n" "$2" "$3" "$2" "$3" | sort)" ]' \
-    _ "$package" "${upgrade_code[$arch]}" "$version"
+    upgrade_rows_are "$package" "${upgrade_code[$arch]}" "$version"
   check "$arch tables: the refusal's message" table_has "$package" LaunchCondition \
     "NOT WIX_DOWNGRADE_DETECTED${tab}A newer version of Snipwood is already installed: remove it first to install this older one."
   check "$arch tables: the program, the README and the three examples" \
