@@ -9,7 +9,9 @@
 # - signing: a throw-away certificate made with openssl signs the program
 #   as it is installed and then the package (scripts/sign-windows.sh);
 #   osslsigncode verifies both, and the program msiextract takes out of the
-#   package is that signed one; without a certificate one line says the
+#   package is that signed one; the .zip's program is signed too; an RFC
+#   3161 timestamp comes from a throw-away server of the test's own
+#   (scripts/timestamp-server.py); without a certificate one line says the
 #   build is unsigned;
 # - under Wine, each package in a fresh prefix of its own: installed with
 #   msiexec /qn; C:\Program Files\Snipwood\Snipwood.exe trims a small tree
@@ -22,8 +24,8 @@
 # a win64 prefix, where it lands in Program Files (x86) and its program runs
 # under WoW64; elsewhere through the win64 prefix alone, installed, upgraded,
 # refused and removed by the 64-bit msiexec, its program not run, and the
-# line says so. Every check is one line beginning with "msi: "; the last
-# line counts them. Wine output goes to files in each build folder.
+# line says so. Every check is one line beginning with "msi: " (PASS, FAIL,
+# LEFT OUT); the last line counts them. Wine output goes to files.
 # Usage: scripts/test-msi.sh BUILD32 BUILD64 RUN32
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -222,6 +224,16 @@ for arch in x64 x86; do
     bash -c '! osslsigncode verify -CAfile "$1" -in "$2" >/dev/null 2>&1' _ "$signer/cert.pem" \
     "${build_of[$arch]}/msi-stage/Snipwood.exe"
 done
+# The .zip's program is signed by the same install step, as cpack runs it.
+zip_out="$work/signed-zip"
+if SNIPWOOD_SIGN_PFX="$signer/signer.pfx" SNIPWOOD_SIGN_PASSWORD=throw-away \
+  cpack -G ZIP -B "$zip_out" --config "$build64/CPackConfig.cmake" >"$work/signed-zip.log" 2>&1 &&
+  unzip -q -d "$zip_out/unpacked" "$zip_out"/Snipwood-*-win64.zip; then
+  check "x64 signing: the .zip's program has a SHA-256 Authenticode signature that verifies" \
+    verify "$(find "$zip_out/unpacked" -name Snipwood.exe)"
+else
+  fail "x64 signing: cpack made no signed .zip: $(tr '\n' ' ' <"$work/signed-zip.log")"
+fi
 # An RFC 3161 timestamp from a throw-away timestamp server of our own
 # (openssl ts behind scripts/timestamp-server.py), on the program and on the
 # package, verified against that server's certificate.
