@@ -189,6 +189,15 @@ done
 check "x64 tables: every build has a new product code" \
   test "$(property "$work/again.msi" ProductCode)" != "$(property "${package_of[x64]}" ProductCode)"
 
+# A version Windows Installer cannot compare, or another processor, makes
+# no package.
+for refused in "x64 1.0" "x64 1.0.0.7" "x64 256.0.0" "arm64 $version"; do
+  read -r refused_arch refused_version <<<"$refused"
+  check "make-msi: $refused_arch $refused_version is refused and makes no package" bash -c '
+    ! "$1" "$2" "$3" "$4" "$5" >/dev/null 2>&1 && [ ! -e "$5" ]' \
+    _ "$top/scripts/make-msi.sh" "$build64/msi-stage" "$refused_arch" "$refused_version" "$work/refused.msi"
+done
+
 # --- Signing with a throw-away certificate, through the same install step
 # --- and package build as the msi target.
 signer="$work/signer"
