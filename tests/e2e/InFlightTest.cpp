@@ -126,8 +126,8 @@ TEST_F(InFlight, ACountOutsideOneTo256RunsNothing) {
 // place, so that every line of every run names the same paths. Below
 // "tree/" the trimmed tree; below "outside/" what its links lead to; the
 // log in "logs/". All of it belongs to nobody, who runs the program, so
-// that only the rules keep a file, and a folder that nobody may not read is
-// a folder the walk cannot read.
+// that only the rules keep a file; the one folder that its owner may not
+// read ("tree/locked", while the run goes) is one the walk cannot read.
 class InFlightTree {
   public:
     explicit InFlightTree(uint32_t keepNewest) : FKeepNewest(keepNewest) {}
@@ -175,9 +175,9 @@ class InFlightTree {
         // A folder the walk cannot read.
         OldFile(base, "tree/locked/l1.log", 0, false);
         OldFile(base, "tree/locked/l2.log", 0, false);
-        // Links out of the tree: one to a folder, named as a wildcard
-        // matches, never entered; one to an old file, whose deletion takes
-        // the link, never its target.
+        // Links out of the tree: one to a folder, named so that the
+        // wildcard matches it, never entered; one to an old file, whose
+        // deletion takes the link, never its target.
         OldFile(base, "outside/target.log", 0, false);
         OldFile(base, "outside/dir/x.log", 0, false);
         OldFile(base, "outside/dir/y.log", 0, false);
@@ -362,7 +362,8 @@ class StoppedInFlight : public testing::TestWithParam<unsigned> {
 };
 
 TEST_P(StoppedInFlight, DeletedExactlyWhatItsLogNames) {
-    constexpr int Folders = 40;
+    // Far more than any read-ahead holds, so that the stop comes halfway.
+    constexpr int Folders = 100;
     constexpr int OldPerFolder = 100;
     Lines old, kept;
     for (int folder = 0; folder < Folders; ++folder) {
