@@ -7,6 +7,7 @@
 #include "Help.h"
 #include "LeadingOptions.h"
 #include "TempTree.h"
+#include "TreeScan.h"
 
 #include <algorithm>
 #include <sstream>
@@ -741,27 +742,35 @@ TEST(LeadingOptions, TakeTheCallsInFlightOnceFromOneTo256) {
     }
 }
 
-// The window carries the count into its run; the labels do not show it, as
-// it changes how the walk goes, never what it does.
-TEST_F(Options, TheCallsInFlightGoToTheRunAndNotOnTheLabels) {
+// The window hands the count to its scanner for the run; the labels do not
+// show it, as it changes how the walk goes, never what it does.
+TEST_F(Options, TheCallsInFlightGoToTheScannerAndNotOnTheLabels) {
+    TempTree trimmed;
+    trimmed.File("old.bak", testsupport::FileTicks(2001, 3, 4));
     struct Case {
         std::string options;
         unsigned inFlight;
     } cases[] = {
         {"", DefaultInFlight},
         {"--in-flight 1", 1},
-        {"--in-flight 256 --keep-newest 2", 256},
-        {"--dry-run --in-flight 3", 3},
+        {"--in-flight 256 --exclude x", 256},
+        {"--exclude x --in-flight 3", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        TFormMain* form = MakeForm("snipwood " + c.options + " 7 " + Dir + " *.bak");
+        TFormMain* form = MakeForm("snipwood --dry-run " + c.options + " 7 \"" + trimmed.Path() +
+                                   "\" *.bak -MIN");
         EXPECT_TRUE(form->ButtonRun->Enabled());
         EXPECT_EQ(TFormMainInspector::InFlight(*form), c.inFlight);
         EXPECT_EQ(form->LabelDays->Caption().find("flight"), std::string::npos);
         EXPECT_EQ(form->LabelFileList->Caption(), "*.bak");
+        form->TimerRunTimer(nullptr);
+        EXPECT_EQ(form->TreeScanner->InFlight(), c.inFlight);
+        EXPECT_EQ(form->ListBoxFileList->Items()->Count(), 1);
         vcl::TObject::Free(form);
+        DrainQueue();
     }
+    EXPECT_TRUE(trimmed.Exists("old.bak"));
     EXPECT_TRUE(widgets->errorLines.empty());
 }
 
