@@ -57,7 +57,7 @@ const char* const HelpLines[] = {
 #else
     "case; *.* matches every name. Hidden files (names that begin with a dot) and",
     "read-only files stay; hidden folders, links to folders and mount points are",
-    "never entered. Without a display the window goes as lines to standard output.",
+    "never entered. Without a display the window is written to standard output.",
     "Errors go to standard error, one line each, and to the log. All these lines",
     "write a control character as \\xHH and \\ as \\\\, the log also non-UTF-8 bytes.",
 #endif
