@@ -36,8 +36,13 @@ constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 constexpr ULONG OpenOptions =
     FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
 
-// 64 KiB of listing per call: some 600 entries of ordinary names.
-constexpr ULONG ListingBufferSize = 65536;
+// 256 KiB of listing per call: some 2,500 entries of ordinary names, so a
+// folder of a million takes some 400 round trips (a share may give less per
+// call, as its server allows). Each listing has its own; it stays below the
+// size from which the process heap maps every block afresh (508 KiB), and
+// 16 listings in flight hold 4 MiB.
+constexpr ULONG ListingBufferSize = 256 * 1024;
+static_assert(ListingBufferSize % sizeof(LONGLONG) == 0 && ListingBufferSize >= 65536);
 
 // Closes `handle` on every way out of a scope, unless it is taken.
 struct HandleGuard {
