@@ -23,7 +23,8 @@
 // held folder as the root of one name. The one bound: a listing's place is
 // the held folder's own (Windows keeps it in the open handle), so one
 // listing of a held folder at a time; any other call may run beside it, on
-// that folder too.
+// that folder too. A held folder is released, moved or assigned over only
+// once no call on it runs: its owner alone does that.
 //
 // A name handed to a call is one entry's name: empty, ".", "..", or one
 // holding a folder delimiter (or a zero) is refused (ERROR_INVALID_NAME)
