@@ -65,10 +65,11 @@ std::vector<Task> Tasks() {
 constexpr int FilesPerFolder = 6;
 constexpr int EntriesOfAListedFolder = 100;
 
-// The name of an entry of a listed folder: long, so that listings at once
-// overlap.
-std::string ListedName(int index) {
-    return "entry-" + std::to_string(1000 + index) + "-" + std::string(60, 'n') + ".txt";
+// The name of an entry of the listed folder `folder`: its own in each
+// folder, so that an entry of one folder given in the listing of another
+// shows; long, so that listings at once overlap.
+std::string ListedName(const std::string& folder, int index) {
+    return folder + "-entry-" + std::to_string(1000 + index) + "-" + std::string(60, 'n') + ".txt";
 }
 
 void MakeTree(TempTree& tree, const std::vector<Task>& tasks) {
@@ -95,7 +96,7 @@ void MakeTree(TempTree& tree, const std::vector<Task>& tasks) {
             break;
         case TaskKind::ListedFolder:
             for (int entry = 0; entry < EntriesOfAListedFolder; ++entry)
-                tree.File(task.name + "/" + ListedName(entry));
+                tree.File(task.name + "/" + ListedName(task.name, entry));
             break;
         }
     }
@@ -275,7 +276,7 @@ TEST(FolderWalkThreads, ManyCallsAtOnceInOneHeldFolderGiveWhatOneAfterAnotherGiv
         case TaskKind::ListedFolder: {
             std::string expected = "enter 0 list 0:";
             for (int entry = 0; entry < EntriesOfAListedFolder; ++entry)
-                expected += " " + ListedName(entry) + " x1";
+                expected += " " + ListedName(task.name, entry) + " x1";
             EXPECT_EQ(outcome, expected) << task.name;
             break;
         }
