@@ -4,6 +4,14 @@
 // the parent's listing said it was. Names go to the system in UTF-16 exactly
 // as the listing gave them; the program's 8-bit code page is only for what is
 // shown, and for the start folder the user wrote.
+//
+// Nothing is shared between calls, so that many threads may make them at
+// once: each call has its own buffers and handles, the ntdll calls are
+// linked rather than looked up, and the last error and the WoW64
+// redirection are the calling thread's. A relative open only names its
+// parent handle as the root of one name; only a listing moves the place
+// kept in the handle it reads (FolderWalk.h: one listing of a held folder
+// at a time).
 #include "FolderWalk.h"
 
 #include "nt_calls.h"
