@@ -38,6 +38,7 @@ const char* const HelpLines[] = {
     "      (a wildcard, no folder delimiter) and never enter it; may be repeated",
     "   --time modified|created|accessed: which time dates a file (default modified)",
     "   --keep-newest N: keep the N newest matching files of each folder, any age",
+    "   --in-flight N: at most N file-system calls at once, 1 to 256 (default 16)",
 #ifdef _WIN32
     "   --help, -h or /?: show this help",
     "   --version: show the name and version",
@@ -55,11 +56,10 @@ const char* const HelpLines[] = {
     "character is written \\xHH, and in the log each byte that is not UTF-8 too.",
 #else
     "case; *.* matches every name. Hidden files (names that begin with a dot) and",
-    "read-only files stay; hidden folders, links to folders and folders that",
-    "another file system is mounted on are never entered.",
-    "Without a display the window is written as lines on standard output. Errors",
-    "go to standard error, one line each, and to the log. All these lines write a",
-    "control character as \\xHH and \\ as \\\\, the log also each byte outside UTF-8.",
+    "read-only files stay; hidden folders, links to folders and mount points are",
+    "never entered. Without a display the window is written to standard output.",
+    "Errors go to standard error, one line each, and to the log. All these lines",
+    "write a control character as \\xHH and \\ as \\\\, the log also non-UTF-8 bytes.",
 #endif
     "",
     "Exit code: 0 the run did what its rules asked (also with nothing to delete);",

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum class TOptionKind { Help, Version, DryRun, Log, Exclude, Time, KeepNewest };
+enum class TOptionKind { Help, Version, DryRun, Log, Exclude, Time, KeepNewest, InFlight };
 
 struct OptionName {
     const char* name;
@@ -16,13 +16,18 @@ struct OptionName {
 };
 
 const OptionName OptionNames[] = {
-    {"--help", TOptionKind::Help},       {"-h", TOptionKind::Help},
+    {"--help", TOptionKind::Help},
+    {"-h", TOptionKind::Help},
 #ifdef _WIN32
     {"/?", TOptionKind::Help},
 #endif
-    {"--version", TOptionKind::Version}, {"--dry-run", TOptionKind::DryRun},
-    {"--log", TOptionKind::Log},         {"--exclude", TOptionKind::Exclude},
-    {"--time", TOptionKind::Time},       {"--keep-newest", TOptionKind::KeepNewest},
+    {"--version", TOptionKind::Version},
+    {"--dry-run", TOptionKind::DryRun},
+    {"--log", TOptionKind::Log},
+    {"--exclude", TOptionKind::Exclude},
+    {"--time", TOptionKind::Time},
+    {"--keep-newest", TOptionKind::KeepNewest},
+    {"--in-flight", TOptionKind::InFlight},
 };
 
 const OptionName* Known(const std::string& argument) {
@@ -67,12 +72,21 @@ const char* DecidingTimeName(TDecidingTime time) {
 
 namespace {
 
-const char* const TimeWords = "modified, created or accessed";
-const char* const CountRange = "a whole number from 1 to 4294967295";
+static_assert(DefaultInFlight >= 1 && DefaultInFlight <= TTreeScanner::MaxInFlight,
+              "the default must be a count --in-flight takes");
 
-// A count of digits alone, without a sign, a blank or a base, from 1 to the
-// largest 32-bit one.
-bool ReadCount(const std::string& text, uint32_t& count) {
+const char* const TimeWords = "modified, created or accessed";
+
+// What a count option takes, as its refusal names it: "a whole number from 1
+// to 4294967295".
+std::string CountRange(uint32_t largest) {
+    return "a whole number from 1 to " + std::to_string(largest);
+}
+
+// A count of digits alone, without a sign, a blank or a base, from 1 to
+// `largest`. A value past it is refused however long, never cut down to
+// its low bits: 4294967297 calls in flight are not 1.
+bool ReadCount(const std::string& text, uint32_t largest, uint32_t& count) {
     if (text.empty())
         return false;
     uint64_t value = 0;
@@ -80,7 +94,7 @@ bool ReadCount(const std::string& text, uint32_t& count) {
         if (c < '0' || c > '9')
             return false;
         value = value * 10 + static_cast<uint64_t>(c - '0');
-        if (value > UINT32_MAX)
+        if (value > largest)
             return false;
     }
     if (value == 0)
@@ -109,6 +123,7 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
     // value, is a line put together by mistake.
     bool timeGiven = false;
     bool keepNewestGiven = false;
+    bool inFlightGiven = false;
     std::size_t index = 0;
     while (index < arguments.size() && IsLeadingOption(arguments[index])) {
         const bool reading = options.request == TOptionRequest::Run;
@@ -132,9 +147,13 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
             options.dryRun = options.dryRun || reading;
             break;
         case TOptionKind::Time:
-        case TOptionKind::KeepNewest: {
+        case TOptionKind::KeepNewest:
+        case TOptionKind::InFlight: {
             const bool time = known->kind == TOptionKind::Time;
-            const std::string needs = argument + " needs " + (time ? TimeWords : CountRange);
+            const uint32_t largest =
+                known->kind == TOptionKind::InFlight ? TTreeScanner::MaxInFlight : UINT32_MAX;
+            const std::string needs =
+                argument + " needs " + (time ? std::string(TimeWords) : CountRange(largest));
             // As for --log: an option in the value's place is one whose
             // value was left out, and it is read as the option it is.
             if (index >= arguments.size() || arguments[index].empty()) {
@@ -149,17 +168,24 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
             if (!reading)
                 break;
             options.count = index;
-            bool& given = time ? timeGiven : keepNewestGiven;
+            bool& given = time                                   ? timeGiven
+                          : known->kind == TOptionKind::InFlight ? inFlightGiven
+                                                                 : keepNewestGiven;
             if (given) {
                 refuse(argument + " given twice");
                 break;
             }
             given = true;
             const TimeName* named = time ? NameOfWord(value) : nullptr;
+            uint32_t count = 0;
             if (named != nullptr)
                 options.decidingTime = named->time;
-            else if (time || !ReadCount(value, options.keepNewest))
+            else if (time || !ReadCount(value, largest, count))
                 refuse(needs + ", not " + value);
+            else if (known->kind == TOptionKind::InFlight)
+                options.inFlight = count;
+            else
+                options.keepNewest = count;
             break;
         }
         case TOptionKind::Log:
@@ -200,8 +226,8 @@ TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string MisplacedOption(const std::vector<std::string>& rest) {
-    static const char* const names[] = {"--dry-run",     "--log",  "--exclude", "--time",
-                                        "--keep-newest", "--help", "--version"};
+    static const char* const names[] = {"--dry-run",     "--log",       "--exclude", "--time",
+                                        "--keep-newest", "--in-flight", "--help",    "--version"};
     for (std::size_t index = 2; index < rest.size(); ++index)
         for (const char* name : names)
             if (rest[index] == name)

@@ -1,8 +1,9 @@
 // The options that may stand in front of the age: --help (also -h, and /?
 // on Windows), --version, --dry-run, --log FILE, --exclude PATTERN,
-// --time WORD and --keep-newest N. A first argument of that form can never be a usable age, so
-// reading them changes no command line that runs. Written after the age, among the wildcards, an
-// option refuses the line: taken as a wildcard it would run for real what was meant as a preview.
+// --time WORD, --keep-newest N and --in-flight N. A first argument of that form can never be a
+// usable age, so reading them changes no command line that runs. Written after the age, among the
+// wildcards, an option refuses the line: taken as a wildcard it would run for real what was meant
+// as a preview.
 #pragma once
 
 #include "Selection.h"
@@ -38,7 +39,9 @@ struct TLeadingOptions {
     // whatever their age; 0 without the option (it takes no 0).
     uint32_t keepNewest = 0;
     // --in-flight: how many calls to the system the walk may have in flight
-    // at once, 1 to 256.
+    // at once, 1 to TTreeScanner::MaxInFlight (256); 1 makes them one after
+    // another. Not a rule: the log's first line has it only among the
+    // arguments.
     unsigned inFlight = DefaultInFlight;
     // What was refused, for Refused: "unknown option --force" and the like.
     std::string refusal;
@@ -53,18 +56,19 @@ bool IsLeadingOption(const std::string& argument);
 
 // Reads the options from the front of `arguments`, up to the first argument
 // that is none; the argument after --exclude is its value, whatever it looks
-// like, and so is the one after --log, --time and --keep-newest unless it is
-// an option itself. Help and version end the reading at once, and so does an
-// option refused: one not understood, a --log, --time or --keep-newest given
-// twice, without its value or with an option in its place, an --exclude
-// without a pattern or with one that holds a folder delimiter (it would
-// suggest a match of paths, which this is not), a --time other than
-// modified, created or accessed, a --keep-newest count that is not digits
-// alone or lies outside 1 to 4294967295.
+// like, and so is the one after --log, --time, --keep-newest and --in-flight
+// unless it is an option itself. Help and version end the reading at once,
+// and so does an option refused: one not understood, a --log, --time,
+// --keep-newest or --in-flight given twice, without its value or with an
+// option in its place, an --exclude without a pattern or with one that holds
+// a folder delimiter (it would suggest a match of paths, which this is not),
+// a --time other than modified, created or accessed, a --keep-newest count
+// that is not digits alone or lies outside 1 to 4294967295, an --in-flight
+// count that is not digits alone or lies outside 1 to 256.
 TLeadingOptions ReadLeadingOptions(const std::vector<std::string>& arguments);
 
-// The first of --dry-run, --log, --exclude, --time, --keep-newest, --help and
-// --version among the wildcards of `rest` (the arguments after the options:
+// The first of --dry-run, --log, --exclude, --time, --keep-newest,
+// --in-flight, --help and --version among the wildcards of `rest` (the arguments after the options:
 // from its third on), or "" when none is there. A file of such a name is
 // still matched by a wildcard such as ?-dry-run.
 std::string MisplacedOption(const std::vector<std::string>& rest);

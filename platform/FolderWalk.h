@@ -16,6 +16,16 @@
 // folder_walk.cpp). Both give Win32 error codes (ERROR_...), the same code
 // for the same outcome, so the walk and its tests read them alike.
 //
+// Calls may run on many threads at once, also several on one held folder
+// (one parent handle): each call keeps its own buffers and outcomes (a
+// thread's last error is its own) and changes nothing of the held folder it
+// is given. A relative open, a look, a deletion and a removal only name the
+// held folder as the root of one name. The one bound: a listing's place is
+// the held folder's own (Windows keeps it in the open handle), so one
+// listing of a held folder at a time; any other call may run beside it, on
+// that folder too. A held folder is released, moved or assigned over only
+// once no call on it runs: its owner alone does that.
+//
 // A name handed to a call is one entry's name: empty, ".", "..", or one
 // holding a folder delimiter (or a zero) is refused (ERROR_INVALID_NAME)
 // before the system is asked anything. On Linux, after a request to end
@@ -177,7 +187,8 @@ DWORD OpenStart(const std::string& path, HeldFolder& start);
 // order, each once. A read that the system breaks off returns its error,
 // after the entries read before it; they are all that can be known of the
 // folder. A folder that may not be read gives ERROR_ACCESS_DENIED and no
-// entry. `take` must not call back into this interface for the same folder.
+// entry. `take` must not call back into this interface for the same folder,
+// and no other listing of `folder` may run at the same time (see above).
 using EntrySink = void (*)(void* context, const ListedEntry& entry);
 DWORD ListFolder(const HeldFolder& folder, EntrySink take, void* context);
 
@@ -228,7 +239,9 @@ DWORD LookAtFile(const HeldFolder& parent, NameView name, FileLook& look);
 //     no code). Where the system shows no pending deletion (Wine), one is
 //     taken as pending while others hold the file open for its data, and a
 //     holder that shows in no open (another run's look) is waited for, some
-//     60 ms at most, before the deletion counts as refused.
+//     60 ms at most, before the deletion counts as refused. So a look of
+//     this process's own at the same file (one taken ahead of the decision)
+//     is released before the deletion, or it stands in its way there.
 //   - Windows deletes through the look's own handle, which holds the file
 //     itself: another file put under the name since the look (renamed over
 //     it, deleted and made anew) is not deleted, and the looked file goes

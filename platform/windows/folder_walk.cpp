@@ -4,6 +4,14 @@
 // the parent's listing said it was. Names go to the system in UTF-16 exactly
 // as the listing gave them; the program's 8-bit code page is only for what is
 // shown, and for the start folder the user wrote.
+//
+// Nothing is shared between calls, so that many threads may make them at
+// once: each call has its own buffers and handles, the ntdll calls are
+// linked rather than looked up, and the last error and the WoW64
+// redirection are the calling thread's. A relative open only names its
+// parent handle as the root of one name; only a listing moves the place
+// kept in the handle it reads (FolderWalk.h: one listing of a held folder
+// at a time).
 #include "FolderWalk.h"
 
 #include "nt_calls.h"
@@ -36,8 +44,13 @@ constexpr ULONG ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 constexpr ULONG OpenOptions =
     FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT;
 
-// 64 KiB of listing per call: some 600 entries of ordinary names.
-constexpr ULONG ListingBufferSize = 65536;
+// 256 KiB of listing per call: some 2,500 entries of ordinary names, so a
+// folder of a million takes some 400 round trips (a share may give less per
+// call, as its server allows). Each listing has its own; it stays below the
+// size from which the process heap maps every block afresh (508 KiB), and
+// 16 listings in flight hold 4 MiB.
+constexpr ULONG ListingBufferSize = 256 * 1024;
+static_assert(ListingBufferSize % sizeof(LONGLONG) == 0 && ListingBufferSize >= 65536);
 
 // Closes `handle` on every way out of a scope, unless it is taken.
 struct HandleGuard {

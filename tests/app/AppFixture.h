@@ -30,6 +30,7 @@ struct TFormMainInspector {
     static double CutOff(const TFormMain& f) { return f.FCutOff; }
     static TDecidingTime DecidingTime(const TFormMain& f) { return f.FDecidingTime; }
     static uint32_t KeepNewest(const TFormMain& f) { return f.FKeepNewest; }
+    static unsigned InFlight(const TFormMain& f) { return f.FInFlight; }
     static int32_t DeletedCount(const TFormMain& f) { return f.FDeletedCount; }
     static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }
     static void KeepAlive(TFormMain& f) { f.KeepAlive(); }

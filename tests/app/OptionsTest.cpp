@@ -7,6 +7,7 @@
 #include "Help.h"
 #include "LeadingOptions.h"
 #include "TempTree.h"
+#include "TreeScan.h"
 
 #include <algorithm>
 #include <sstream>
@@ -170,6 +171,8 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         "--exclude PATTERN: ",
         "--time modified|created|accessed: ",
         "--keep-newest N: ",
+        "--in-flight N: ",
+        "1 to 256 (default 16)",
         "see --time",
         "a file's times could not be read",
 #ifdef _WIN32
@@ -183,6 +186,8 @@ TEST(FullHelpText, CoversGrammarAgesSwitchesOptionsAndRules) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
 #ifndef _WIN32
     EXPECT_EQ(help.find("/?"), std::string::npos);
+    // A terminal's screen: a line more means folding or dropping another.
+    EXPECT_LE(lines.size(), 44u);
 #endif
 }
 
@@ -628,6 +633,147 @@ TEST(LeadingOptions, TakeTheDecidingTimeAndTheCountOnceEach) {
     }
 }
 
+// How many calls the walk may have in flight: digits alone, 1 to 256, once.
+// A count past the range is refused however it would wrap in 32 bits.
+TEST(LeadingOptions, TakeTheCallsInFlightOnceFromOneTo256) {
+    const std::string needs = "--in-flight needs a whole number from 1 to 256";
+    struct Case {
+        Arguments arguments;
+        TOptionRequest request;
+        unsigned inFlight;
+        std::string refusal;
+        std::size_t count;
+        std::string logFile = "";
+    } cases[] = {
+        {{"7", Dir, "*.log"}, TOptionRequest::Run, DefaultInFlight, "", 0},
+        {{"--in-flight", "1", "7"}, TOptionRequest::Run, 1, "", 2},
+        {{"--in-flight", "16", "7"}, TOptionRequest::Run, 16, "", 2},
+        {{"--in-flight", "256", "7"}, TOptionRequest::Run, 256, "", 2},
+        {{"--in-flight", "0256", "7"}, TOptionRequest::Run, 256, "", 2},
+        {{"--in-flight", "2", "--dry-run", "--keep-newest", "3", "7"},
+         TOptionRequest::Run,
+         2,
+         "",
+         5},
+        {{"--in-flight", "8", "--help"}, TOptionRequest::Help, 8, "", 3},
+        {{"--in-flight", "0", "7"}, TOptionRequest::Refused, DefaultInFlight, needs + ", not 0", 2},
+        {{"--in-flight", "257", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not 257",
+         2},
+        {{"--in-flight", "-1", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not -1",
+         2},
+        {{"--in-flight", "16x", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not 16x",
+         2},
+        {{"--in-flight", "+16", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not +16",
+         2},
+        {{"--in-flight", "0x10", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not 0x10",
+         2},
+        {{"--in-flight", " 16", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not  16",
+         2},
+        // 2^32 + 1 and 2^32 + 16: cut to 32 bits they would read as 1 and 16.
+        {{"--in-flight", "4294967297", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not 4294967297",
+         2},
+        {{"--in-flight", "4294967312", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not 4294967312",
+         2},
+        {{"--in-flight", "", "7"}, TOptionRequest::Refused, DefaultInFlight, needs, 1},
+        {{"--in-flight"}, TOptionRequest::Refused, DefaultInFlight, needs, 1},
+        {{"--in-flight", "--dry-run", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not the option --dry-run",
+         1},
+        {{"--in-flight", "4", "--in-flight", "4", "7"},
+         TOptionRequest::Refused,
+         4,
+         "--in-flight given twice",
+         4},
+        {{"--in-flight", "4", "--in-flight", "8", "7"},
+         TOptionRequest::Refused,
+         4,
+         "--in-flight given twice",
+         4},
+        // Its own once: a --keep-newest beside it is no second one.
+        {{"--keep-newest", "4", "--in-flight", "4", "7"}, TOptionRequest::Run, 4, "", 4},
+        // Past a refusal its value is passed over, and the log still found.
+        {{"--bogus", "--in-flight", "4", "--log", "run.log", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         "unknown option --bogus",
+         1,
+         "run.log"},
+        {{"--in-flight", "0", "--log", "run.log", "7"},
+         TOptionRequest::Refused,
+         DefaultInFlight,
+         needs + ", not 0",
+         2,
+         "run.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CommandLineOf(c.arguments));
+        const TLeadingOptions options = ReadLeadingOptions(c.arguments);
+        EXPECT_EQ(options.request, c.request);
+        EXPECT_EQ(options.inFlight, c.inFlight);
+        EXPECT_EQ(options.refusal, c.refusal);
+        EXPECT_EQ(options.count, c.count);
+        EXPECT_EQ(options.logFile, c.logFile);
+    }
+}
+
+// The window hands the count to its scanner for the run; the labels do not
+// show it, as it changes how the walk goes, never what it does.
+TEST_F(Options, TheCallsInFlightGoToTheScannerAndNotOnTheLabels) {
+    TempTree trimmed;
+    trimmed.File("old.bak", testsupport::FileTicks(2001, 3, 4));
+    struct Case {
+        std::string options;
+        unsigned inFlight;
+    } cases[] = {
+        {"", DefaultInFlight},
+        {"--in-flight 1", 1},
+        {"--in-flight 256 --exclude x", 256},
+        {"--exclude x --in-flight 3", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        TFormMain* form = MakeForm("snipwood --dry-run " + c.options + " 7 \"" + trimmed.Path() +
+                                   "\" *.bak -MIN");
+        EXPECT_TRUE(form->ButtonRun->Enabled());
+        EXPECT_EQ(TFormMainInspector::InFlight(*form), c.inFlight);
+        EXPECT_EQ(form->LabelDays->Caption().find("flight"), std::string::npos);
+        EXPECT_EQ(form->LabelFileList->Caption(), "*.bak");
+        form->TimerRunTimer(nullptr);
+        EXPECT_EQ(form->TreeScanner->InFlight(), c.inFlight);
+        EXPECT_EQ(form->ListBoxFileList->Items()->Count(), 1);
+        vcl::TObject::Free(form);
+        DrainQueue();
+    }
+    EXPECT_TRUE(trimmed.Exists("old.bak"));
+    EXPECT_TRUE(widgets->errorLines.empty());
+}
+
 // The age line names a deciding time other than the last-write time and a
 // count kept; the window carries both into its run.
 TEST_F(Options, TheDecidingTimeAndTheCountShowOnTheAgeLine) {
@@ -671,7 +817,8 @@ TEST_F(Options, ABadTimeOrCountRunsNothing) {
     for (const std::string options :
          {"--time newest", "--keep-newest 0", "--keep-newest -1", "--keep-newest 1e3",
           "--time created --time created", "--keep-newest 3 --keep-newest 3",
-          "--keep-newest --dry-run", "--time --keep-newest 3"}) {
+          "--keep-newest --dry-run", "--time --keep-newest 3", "--in-flight 0", "--in-flight 257",
+          "--in-flight 1 --in-flight 1", "--in-flight --dry-run"}) {
         SCOPED_TRACE(options);
         widgets->errorLines.clear();
         TFormMain* form = MakeForm("snipwood " + options + " 7 " + Dir + " *.bak");
@@ -727,11 +874,14 @@ TEST(LeadingOptions, WrittenAfterTheAgeAreFoundAmongTheWildcards) {
         {{"7", Dir, "*.log", "--time", "created"}, "--time"},
         {{"7", Dir, "*.log", "--keep-newest", "3", "-EMPTY"}, "--keep-newest"},
         {{"7", Dir, "--keep-newest", "3", "*.log", "--time", "created"}, "--keep-newest"},
+        {{"7", Dir, "*.log", "--in-flight", "1"}, "--in-flight"},
+        {{"7", Dir, "--in-flight", "1", "*.log", "--dry-run"}, "--in-flight"},
         // A file of such a name is matched by a wildcard.
         {{"7", Dir, "?-dry-run", "*--log"}, ""},
         // Only the five, as they are written in front of the age.
         {{"7", Dir, "--DRY-RUN", "--dry-run=yes", "-h", "--frobnicate", "--"}, ""},
         {{"7", Dir, "--time=created", "--keep-newest=3", "--TIME"}, ""},
+        {{"7", Dir, "--in-flight=1", "--IN-FLIGHT", "--inflight"}, ""},
         {{"7", Dir, "*.log", "-EMPTY", "-MIN"}, ""},
         // The age and the folder are not wildcards.
         {{"--dry-run", "--log", "*.log"}, ""},
@@ -751,7 +901,8 @@ TEST_F(Options, WrittenAfterTheAgeRefuseTheLine) {
          {"7 " + Dir + " trace*.log --dry-run", "--dry-run 7 " + Dir + " trace*.log --dry-run",
           "7 " + Dir + " trace*.log --exclude keep -EMPTY -MIN",
           "7 " + Dir + " trace*.log *.tmp --log run.log",
-          "7 " + Dir + " trace*.log --keep-newest 3 -MIN", "7 " + Dir + " --time created *.log"}) {
+          "7 " + Dir + " trace*.log --keep-newest 3 -MIN", "7 " + Dir + " --time created *.log",
+          "7 " + Dir + " *.log --in-flight 1"}) {
         SCOPED_TRACE(line);
         widgets->errorLines.clear();
         vcl::Application->SetShowMainForm(true);

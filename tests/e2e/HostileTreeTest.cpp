@@ -57,35 +57,42 @@ std::string UserName(const testing::TestParamInfo<bool>& info) {
     return info.param ? "AsNobody" : "AsRoot";
 }
 
+// With one call at a time, and with many in flight, when the walk lists,
+// looks and deletes ahead of its events: each folder is still reached only
+// through its held parent.
 TEST_P(HostileTree, AFolderSwappedForALinkEveryTwoMillisecondsLosesNothingOutside) {
     TempTree outside;
-    for (int i = 0; i < 2000; ++i) {
-        tree.File(Numbered("victim/f", i), Old);
+    for (int i = 0; i < 2000; ++i)
         outside.File(Numbered("f", i), Old);
-    }
-    Own(tree);
     Own(outside);
     const std::string victim = tree.Path("victim");
     const std::string away = tree.Path("victim.away");
-    std::atomic<bool> stop{false};
-    std::atomic<int> swaps{0};
-    std::thread swapper([&] {
-        while (!stop) {
-            if (rename(victim.c_str(), away.c_str()) == 0 &&
-                symlink(outside.Path().c_str(), victim.c_str()) == 0)
-                ++swaps;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            unlink(victim.c_str());
-            rename(away.c_str(), victim.c_str());
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    const auto result = Snipwood({"7", tree.Path(), "*.log", "-EMPTY", "-MIN"});
-    stop = true;
-    swapper.join();
-    EXPECT_GT(swaps.load(), 0);
-    EXPECT_EQ(outside.List().size(), 2000u) << "files outside the tree were deleted";
-    EXPECT_NE(result.out.find(" files deleted\n"), std::string::npos);
+    for (const char* inFlight : {"1", "16", "256"}) {
+        SCOPED_TRACE(std::string("--in-flight ") + inFlight);
+        for (int i = 0; i < 2000; ++i)
+            tree.File(Numbered("victim/f", i), Old);
+        Own(tree);
+        std::atomic<bool> stop{false};
+        std::atomic<int> swaps{0};
+        std::thread swapper([&] {
+            while (!stop) {
+                if (rename(victim.c_str(), away.c_str()) == 0 &&
+                    symlink(outside.Path().c_str(), victim.c_str()) == 0)
+                    ++swaps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                unlink(victim.c_str());
+                rename(away.c_str(), victim.c_str());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const auto result =
+            Snipwood({"--in-flight", inFlight, "7", tree.Path(), "*.log", "-EMPTY", "-MIN"});
+        stop = true;
+        swapper.join();
+        EXPECT_GT(swaps.load(), 0);
+        EXPECT_EQ(outside.List().size(), 2000u) << "files outside the tree were deleted";
+        EXPECT_NE(result.out.find(" files deleted\n"), std::string::npos);
+    }
 }
 
 TEST_P(HostileTree, MountedFileSystemsInsideAreNeitherTrimmedNorRemoved) {

@@ -143,16 +143,30 @@ TEST(FolderWalk, ListsEachEntryOnceWithItsKindAndNoDotEntries) {
     EXPECT_EQ(listing.Entry("a.log")->attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
+// Past the first read of any listing, and with names as long as a name can
+// be, past several of the largest reads (Windows: 256 KiB, some 450 entries
+// of such names; Linux: 32 KiB): every entry once, none lost between reads.
 TEST(FolderWalk, ListsAFolderOfManyEntriesWhole) {
-    TempTree tree;
-    constexpr int Files = 3000; // past the first read of any listing
-    for (int index = 0; index < Files; ++index)
-        tree.File("file-with-a-longer-name-" + std::to_string(index) + ".log");
-    const walk::HeldFolder start = Start(tree.Path());
-    const Listing listing = List(start);
-    EXPECT_EQ(listing.result, 0u);
-    EXPECT_EQ(listing.count, Files);
-    EXPECT_EQ(listing.entries.size(), static_cast<size_t>(Files));
+    struct Case {
+        int files;
+        std::size_t nameLength;
+    };
+    for (const Case& test : {Case{3000, 32}, Case{1500, 240}}) {
+        TempTree tree;
+        Names made;
+        for (int index = 0; index < test.files; ++index) {
+            std::string name = "file-" + std::to_string(10000 + index) + "-";
+            name += std::string(test.nameLength - name.size() - 4, 'n') + ".log";
+            tree.File(name);
+            made.push_back(name);
+        }
+        std::sort(made.begin(), made.end());
+        const walk::HeldFolder start = Start(tree.Path());
+        const Listing listing = List(start);
+        EXPECT_EQ(listing.result, 0u) << test.nameLength;
+        EXPECT_EQ(listing.count, test.files) << test.nameLength;
+        EXPECT_EQ(listing.SortedNames(), made) << test.nameLength;
+    }
 }
 
 TEST(FolderWalk, AnEmptyFolderListsNothing) {

@@ -302,6 +302,17 @@ Picture CaptureWindow(HWND window) {
     return picture;
 }
 
+Picture WaitForPicture(HWND window, const std::function<bool(const Picture&)>& shows,
+                       DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        Picture picture = CaptureWindow(window);
+        if (shows(picture) || !IsWindow(window) || GetTickCount() - start >= timeoutMs)
+            return picture;
+        Sleep(20);
+    }
+}
+
 bool SavePicture(const Picture& picture, const std::string& path) {
     if (picture.width <= 0)
         return false;

@@ -107,6 +107,13 @@ struct Picture {
     COLORREF Pixel(int x, int y) const; // x, y from the top left
 };
 Picture CaptureWindow(HWND window);
+// Pictures of `window` taken until one `shows` what is asked, and that one;
+// or the last one taken, when the window went or `timeoutMs` passed. What a
+// program draws reaches the screen when the program and the display get to
+// it, on a busy machine well after the text was set: a picture is waited
+// for, never taken after a guess of that time.
+Picture WaitForPicture(HWND window, const std::function<bool(const Picture&)>& shows,
+                       DWORD timeoutMs = 10000);
 // Saves it as a BMP file.
 bool SavePicture(const Picture& picture, const std::string& path);
 // The pixels of a child's area in a picture of its top-level window that

@@ -242,15 +242,20 @@ TEST_F(WindowTest, FormHasDialogFrameClientSizeAndControls) {
     EXPECT_EQ(labelRect.right - labelRect.left, expected.right);
     EXPECT_EQ(labelRect.bottom - labelRect.top, expected.bottom);
 
-    // The form's face is the dialog colour.
+    // The form's face is the dialog colour, once the form has painted it.
     RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    Sleep(300);
     POINT face{300, 20};
     ClientToScreen(form, &face);
-    HDC screen = GetDC(nullptr);
-    const COLORREF pixel = GetPixel(screen, face.x, face.y);
-    ReleaseDC(nullptr, screen);
-    EXPECT_EQ(pixel, GetSysColor(COLOR_BTNFACE));
+    RECT frame;
+    ASSERT_TRUE(GetWindowRect(form, &frame));
+    const COLORREF faceColour = GetSysColor(COLOR_BTNFACE);
+    const auto faceAt = [&](const Picture& picture) {
+        return picture.width > 0 ? picture.Pixel(face.x - frame.left, face.y - frame.top)
+                                 : CLR_INVALID;
+    };
+    const Picture painted =
+        WaitForPicture(form, [&](const Picture& picture) { return faceAt(picture) == faceColour; });
+    EXPECT_EQ(faceAt(painted), faceColour);
 
     PostMessageA(form, WM_CLOSE, 0, 0);
     ExpectEndsWithCode(process, 2);
@@ -299,9 +304,11 @@ TEST_F(WindowTest, RunListsDeletedFilesReportsAndCloses) {
     const ListBoxReading list = ReadListBox(controls.list, {0, 1, 2, 3});
     EXPECT_EQ(WaitForTextEnding(controls.labelReport, " files deleted"), "3 files deleted");
     // The program now pauses with the finished window on the screen, once it
-    // has drawn the report line.
-    Sleep(300);
-    const Picture picture = CaptureWindow(form);
+    // has drawn the report line: the caption is set before the drawing.
+    const Picture picture = WaitForPicture(form, [&](const Picture& shown) {
+        return InkOfChild(shown, form, controls.labelReport) > 30 &&
+               InkOfChild(shown, form, controls.list) > 300;
+    });
     SavePicture(picture, SNIPWOOD_PICTURE_DIR "/finished-window.bmp");
     // The report line and the list are on the screen, not only in the program.
     EXPECT_GT(InkOfChild(picture, form, controls.labelReport), 30);
@@ -331,8 +338,8 @@ TEST_F(WindowTest, ReportLineIsOnTheScreenDuringThePause) {
     ASSERT_NE(form, nullptr);
     HWND report = ChildAt(form, 8, 240);
     ASSERT_EQ(WaitForTextEnding(report, " files deleted"), "1 files deleted");
-    Sleep(300);
-    EXPECT_GT(InkOfChild(CaptureWindow(form), form, report), 30);
+    const auto inked = [&](const Picture& shown) { return InkOfChild(shown, form, report) > 30; };
+    EXPECT_TRUE(inked(WaitForPicture(form, inked)));
     ExpectEndsWithCode(process, 0);
 }
 
