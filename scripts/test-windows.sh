@@ -2,7 +2,8 @@
 # Cross-builds Snipwood for 32-bit and 64-bit Windows, checks both .zip
 # packages, and runs the Windows suites under Wine, each with its own Wine
 # prefix, its own Wine server for the whole suite and its own CTest summary,
-# on one Xvfb display for the windows:
+# on one Xvfb display for the windows, then the two .msi packages
+# (scripts/test-msi.sh):
 #
 # 1. the whole suite of the 32-bit build under the 32-bit Wine, in a win32
 #    prefix (build-windows/wineprefix);
@@ -238,6 +239,9 @@ else
   run_suite "Windows suite: the 64-bit build under the 64-bit Wine (no 32-bit suite: $why)" \
     "$build64" "$build64/wineprefix" win64 "$loader64"
 fi
+
+echo "== Windows Installer packages: built, signed with a throw-away certificate, tried under Wine"
+"$top/scripts/test-msi.sh" "$build32" "$build64" "$run32" || failed+=("the Windows Installer packages")
 
 if [ ${#failed[@]} -gt 0 ]; then
   printf 'failed: %s\n' "${failed[@]}" >&2
