@@ -11,6 +11,16 @@
 // listing did not give what the handlers decide on, and those files
 // reported in sorted order; no listing is open while a handler runs.
 //
+// With rules set (SetSelection), each matching file's whole course (its
+// first look where the listing gave a name alone, the verdict, the fresh
+// look, the deletion) is one task; with more than one call in flight the
+// tasks run on the workers (CallPool.h), at most a window of files ahead of
+// the event being delivered, and the events still come one after another
+// on the calling thread, each once its file's task is done. The calling
+// thread makes a call of its own (enter, list, remove, reopen) only when no
+// task is in flight: a folder's files are all delivered before the walk
+// goes on, so the calls at once never outnumber the workers.
+//
 // Lists are collected first and then sorted in one go, which costs
 // O(n log n) for a folder of n entries (TEntryList, about 75 bytes per
 // listed entry at the peak of the sort: measured 55 MB for the 667,000
@@ -18,6 +28,7 @@
 // where a path string and a list item per file cost several times that.
 #include "TreeScan.h"
 
+#include "CallPool.h"
 #include "EntryList.h"
 #include "FolderWalk.h"
 #include "Listing.h"
@@ -28,7 +39,10 @@
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
+#include <algorithm>
+#include <atomic>
 #include <deque>
+#include <exception>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -86,9 +100,22 @@ void TTreeScanner::SetKeptFile(const std::optional<TFileIdentity>& file) {
     FKeptFile = file;
 }
 
-// The walk under way: its levels, the masks, and what the handlers of the
-// current event may act on.
+// The walk under way: its levels, the masks, what the handlers of the
+// current event may act on, and, with rules set, the tasks ahead of the
+// events.
 struct TTreeScanner::TWalk {
+    // One file's task and what it found, in the read-ahead window.
+    struct FileSlot {
+        // Where the listing gave a name alone and the folder is not looked
+        // at as a whole: the values of the look the task made (FoundFile).
+        TFileCandidate first;
+        TFileResult result;
+        // Set, with release, by the thread that ran the task once it is
+        // done; the calling thread reads `first` and `result` only after
+        // it has seen it set, and clears it before the slot is used again.
+        std::atomic<bool> finished{false};
+    };
+
     struct Level {
         // The folder's name within its parent, as the system takes it, and
         // the identity its parent's listing gave it (the start's: as opened).
@@ -147,6 +174,52 @@ struct TTreeScanner::TWalk {
     walk::FileLook eventLook;
     // During OnDirectoryDone: the finished level is levels.back().
     bool inDoneEvent = false;
+
+    // The rules the walk applies itself, copied for the search (Decide
+    // ranks on the copy, on the calling thread alone), or none.
+    std::optional<TSelection> selection;
+    bool deletesChosen = true;
+    // Whether every matching file of a folder is read before its first file
+    // event: LooksAtWholeFolders, or rules that rank folders.
+    bool wholeFolders = false;
+    // Set by StopWalk, never cleared: from then on every call of the walk,
+    // on any thread, is answered ERROR_OPERATION_ABORTED unasked.
+    std::atomic<bool> stopped{false};
+    // Whether the application had ended, or a quit message was waiting
+    // already, when the search began (an earlier window's close): only an
+    // end that comes during the search (this window's close) stops it.
+    bool endedBefore = false;
+    // The workers, with more than one call in flight; with one, none, and
+    // every task runs on the calling thread just before its event.
+    std::unique_ptr<TCallPool> pool;
+    // The read-ahead window: the file `index` of the visited folder has
+    // slot index % slots.size(), and is posted only once the file a window
+    // before it has been delivered, so that a folder of any size costs this
+    // many slots (one without workers).
+    std::vector<FileSlot> slots;
+    // For the tasks of the visited folder, unchanged while they run: its
+    // held folder, and its path as the events show it (the seam's folder;
+    // FFileFound changes under the tasks as the events are delivered).
+    const walk::HeldFolder* visited = nullptr;
+    std::string visitedPath;
+    // With rules that rank folders: the verdict on each matching file of the
+    // visited folder, decided on the calling thread before the first task.
+    std::vector<TVerdict> verdicts;
+    // During OnFileFound with rules set: the slot of the event's file.
+    const FileSlot* eventSlot = nullptr;
+
+    // The seam's call before a step, unless the walk was stopped.
+    DWORD Before(TWalkStep step, std::string_view folder, std::string_view name) const {
+        if (stopped.load(std::memory_order_acquire))
+            return ERROR_OPERATION_ABORTED;
+        return BeforeWalkStep(step, folder, name);
+    }
+    FileSlot& SlotOf(std::size_t index) { return slots[index % slots.size()]; }
+    // The tasks, on whichever thread: the first look at file `index`, into
+    // candidates[index]; and the file's whole course, into its slot.
+    static void RunFirstLook(void* context, std::size_t index);
+    static void RunCourse(void* context, std::size_t index);
+    void Course(std::size_t index, FileSlot& slot) const;
 };
 
 namespace {
@@ -230,6 +303,21 @@ void TTreeScanner::Search() {
             kept.fileLow = FKeptFile->fileIndex;
             FWalk->kept = kept;
         }
+        if (vcl::Application != nullptr) {
+            MSG waiting{};
+            FWalk->endedBefore =
+                vcl::Application->Terminated() ||
+                PeekMessageA(&waiting, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        }
+        FWalk->selection = FSelection;
+        FWalk->deletesChosen = FDeletesChosen;
+        FWalk->wholeFolders = FLooksAtWholeFolders || (FSelection && FSelection->RanksFolders());
+        // The window: enough files ahead to keep every worker busy while the
+        // events of a few are delivered, few enough to cost little.
+        FWalk->slots = std::vector<TWalk::FileSlot>(
+            FInFlight > 1 ? std::max<std::size_t>(64, std::size_t{8} * FInFlight) : 1);
+        if (FInFlight > 1)
+            FWalk->pool = std::make_unique<TCallPool>(FInFlight);
         // Every held folder is given back however the walk ends, also
         // through a handler's exception.
         struct EndOfWalk {
@@ -300,7 +388,7 @@ bool TTreeScanner::HoldLevel(std::size_t depth) {
     std::deque<TWalk::Level>& levels = FWalk->levels;
     if (levels[depth].folder.Held())
         return true;
-    if (levels[depth].lost)
+    if (levels[depth].lost || FWalk->stopped.load(std::memory_order_acquire))
         return false;
     std::size_t held = depth;
     while (held > 0 && !levels[held].folder.Held())
@@ -342,8 +430,13 @@ void TTreeScanner::VisitFolder() {
     TWalk& walk = *FWalk;
     const std::size_t depth = walk.levels.size() - 1;
     TWalk::Level& level = walk.levels.back();
-    if (vcl::Application != nullptr)
+    if (vcl::Application != nullptr) {
         vcl::Application->ProcessMessages();
+        // The window was closed (or the program asked to end): nothing more
+        // is done, and what was done is still reported.
+        if (vcl::Application->Terminated() && !walk.endedBefore)
+            StopWalk();
+    }
     Fire(OnDirectoryFound);
     // FileFound holds what it held before the event (the last file of the
     // parent, say), with the parent's path as its prefix.
@@ -351,6 +444,8 @@ void TTreeScanner::VisitFolder() {
     FFileFound.resize(parentLength);
     FFileFound.append(FDirectoryFound, parentLength, std::string::npos);
     ++walk.folderNumber;
+    walk.visited = &level.folder;
+    walk.visitedPath.assign(FFileFound, 0, level.pathLength);
 
     DWORD error = EnterLevel();
     if (error == 0)
@@ -376,12 +471,14 @@ DWORD TTreeScanner::EnterLevel() {
         level.identity = level.folder.Id();
         return error;
     }
+    if (walk.stopped.load(std::memory_order_acquire))
+        return ERROR_OPERATION_ABORTED;
     if (level.lost)
         return ERROR_PATH_NOT_FOUND;
     const std::size_t parentLength = walk.levels[depth - 1].pathLength;
     const std::string_view path(FFileFound);
-    DWORD error = BeforeWalkStep(TWalkStep::Entering, path.substr(0, parentLength),
-                                 path.substr(parentLength, level.pathLength - parentLength - 1));
+    DWORD error = walk.Before(TWalkStep::Entering, path.substr(0, parentLength),
+                              path.substr(parentLength, level.pathLength - parentLength - 1));
     if (error == 0) {
         const walk::HeldFolder& parent = walk.levels[depth - 1].folder;
         error = walk::EnterFolder(parent, level.name, level.identity, level.folder);
@@ -407,7 +504,7 @@ DWORD TTreeScanner::ListLevel() {
     TListing listing(
         {&walk.masks, &walk.exclusions, FRecursive, FFindHiddenFiles, FFindHiddenFolders},
         level.subfolders, walk.files);
-    DWORD error = BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
+    DWORD error = walk.Before(TWalkStep::Listing, FFileFound, std::string_view());
     if (error == 0)
         error = walk::ListFolder(level.folder, TListing::Take, &listing);
     level.subfolders.Sort();
@@ -415,7 +512,7 @@ DWORD TTreeScanner::ListLevel() {
     walk.filesDetailed = listing.Detailed();
     if (walk.filesDetailed)
         walk.candidates = listing.SortedCandidates();
-    else if (FLooksAtWholeFolders)
+    else if (walk.wholeFolders)
         walk.candidates.resize(walk.files.Count());
     return error;
 }
@@ -451,14 +548,49 @@ TFileCandidate FailedLook(DWORD error) {
 // at the file's own event.
 void TTreeScanner::LookAtListedFiles() {
     TWalk& walk = *FWalk;
-    if (walk.filesDetailed || !FLooksAtWholeFolders)
+    if (walk.filesDetailed || !walk.wholeFolders)
         return;
-    walk::FileLook look;
-    for (std::size_t index = 0; index < walk.files.Count(); ++index) {
-        walk.fileIndex = index;
-        const DWORD error = LookAtFileNow(look);
-        walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
-        look.Release();
+    InOrder(TWalk::RunFirstLook, walk.files.Count(), [](std::size_t, const TWalk::FileSlot&) {});
+}
+
+// Runs `task` for each of the visited folder's `count` files, ahead in the
+// window on the workers (or, without them, each just before its turn), and
+// hands each file's slot to `deliver` in the files' order once its task is
+// done. However this ends, also by a handler's exception, no task is left
+// running: one that ends early stops the walk first, so that the tasks
+// still in flight make no more calls.
+template <class Deliver>
+void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deliver) {
+    TWalk& walk = *FWalk;
+    struct Settle {
+        TWalk& walk;
+        std::size_t delivered = 0;
+        std::size_t posted = 0;
+        ~Settle() {
+            if (delivered == posted)
+                return;
+            walk.stopped.store(true, std::memory_order_release);
+            for (; delivered < posted; ++delivered)
+                walk.SlotOf(delivered).finished.wait(false, std::memory_order_acquire);
+        }
+    } settle{walk};
+    const std::size_t window = walk.slots.size();
+    for (std::size_t index = 0; index < count; ++index) {
+        for (; settle.posted < count && settle.posted < index + window; ++settle.posted) {
+            TWalk::FileSlot& slot = walk.SlotOf(settle.posted);
+            slot.first = TFileCandidate();
+            slot.result = TFileResult();
+            slot.finished.store(false, std::memory_order_relaxed);
+            if (walk.pool)
+                walk.pool->Post(task, &walk, settle.posted);
+            else
+                task(&walk, settle.posted);
+        }
+        const TWalk::FileSlot& slot = walk.SlotOf(index);
+        slot.finished.wait(false, std::memory_order_acquire);
+        // Counted first: the slot is done with whatever the handler does.
+        ++settle.delivered;
+        deliver(index, slot);
     }
 }
 
@@ -470,7 +602,7 @@ DWORD TTreeScanner::LookAtFileNow(walk::FileLook& look) {
     const std::string_view shown = walk.files.Name(walk.fileIndex);
     SystemName(shown, walk.files.Extra(walk.fileIndex), FileNameSkip, walk.file);
     look.Release();
-    if (const DWORD refused = BeforeWalkStep(
+    if (const DWORD refused = walk.Before(
             TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength), shown))
         return refused;
     return walk::LookAtFile(level.folder, walk.file, look);
@@ -482,6 +614,10 @@ DWORD TTreeScanner::LookAtFileNow(walk::FileLook& look) {
 void TTreeScanner::ReportFiles() {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
+    if (walk.selection) {
+        ReportCourses();
+        return;
+    }
     const bool looksAtEach = !walk.filesDetailed && !FLooksAtWholeFolders;
     for (std::size_t index = 0; index < walk.files.Count(); ++index) {
         walk.fileIndex = index;
@@ -499,24 +635,65 @@ void TTreeScanner::ReportFiles() {
         walk.inFileEvent = false;
         walk.eventLook.Release();
     }
+    DropFiles();
+}
+
+// The visited folder's files, done with.
+void TTreeScanner::DropFiles() {
+    TWalk& walk = *FWalk;
     walk.files = TEntryList();
     walk.candidates = std::vector<TFileCandidate>();
+    walk.verdicts = std::vector<TVerdict>();
     walk.eventFile = TFileCandidate();
     walk.filesDetailed = true;
+}
+
+// With rules set: each file's course is run ahead (InOrder), and its event
+// tells what happened. Where the rules rank the folder, every verdict is
+// given first, on the first values of all its files.
+void TTreeScanner::ReportCourses() {
+    TWalk& walk = *FWalk;
+    const TWalk::Level& level = walk.levels.back();
+    const std::size_t count = walk.files.Count();
+    if (walk.selection->RanksFolders()) {
+        walk.verdicts.resize(count);
+        for (std::size_t index = 0; index < count; ++index)
+            walk.verdicts[index] =
+                walk.selection->Decide(walk.folderNumber, walk.candidates, index);
+    }
+    InOrder(TWalk::RunCourse, count, [&](std::size_t index, const TWalk::FileSlot& slot) {
+        walk.fileIndex = index;
+        FFileFound.resize(level.pathLength);
+        FFileFound.append(walk.files.Name(index));
+        ++FFileEvents;
+        walk.inFileEvent = true;
+        walk.eventSlot = &slot;
+        struct EndOfEvent {
+            TWalk& walk;
+            ~EndOfEvent() {
+                walk.inFileEvent = false;
+                walk.eventSlot = nullptr;
+            }
+        } endOfEvent{walk};
+        Fire(OnFileFound);
+    });
+    DropFiles();
 }
 
 const TFileCandidate& TTreeScanner::FoundFile() const {
     static const TFileCandidate none;
     if (!FWalk || !FWalk->inFileEvent)
         return none;
-    return FWalk->candidates.empty() ? FWalk->eventFile : FWalk->candidates[FWalk->fileIndex];
+    if (!FWalk->candidates.empty())
+        return FWalk->candidates[FWalk->fileIndex];
+    return FWalk->eventSlot != nullptr ? FWalk->eventSlot->first : FWalk->eventFile;
 }
 
 std::span<const TFileCandidate> TTreeScanner::FolderFiles() const {
     if (!FWalk || !FWalk->inFileEvent)
         return {};
     if (FWalk->candidates.empty())
-        return std::span<const TFileCandidate>(&FWalk->eventFile, 1);
+        return std::span<const TFileCandidate>(&FoundFile(), 1);
     return FWalk->candidates;
 }
 
@@ -547,12 +724,15 @@ void TTreeScanner::SetInFlight(unsigned calls) {
 }
 
 void TTreeScanner::StopWalk() {
-    // Not yet: the walk that applies the rules itself is to come.
+    if (FWalk)
+        FWalk->stopped.store(true, std::memory_order_release);
 }
 
 const TFileResult& TTreeScanner::FileResult() const {
     static const TFileResult none;
-    return none;
+    if (!FWalk || !FWalk->inFileEvent || FWalk->eventSlot == nullptr)
+        return none;
+    return FWalk->eventSlot->result;
 }
 
 void TTreeScanner::SetLooksAtWholeFolders(bool on) {
@@ -572,7 +752,7 @@ bool TFoundFileLook::Taken() const {
 
 DWORD TTreeScanner::LookAtFoundFile(TFoundFileLook& look) {
     look = TFoundFileLook();
-    if (!FWalk || !FWalk->inFileEvent) {
+    if (!FWalk || !FWalk->inFileEvent || FWalk->selection) {
         look.FFacts = FailedLook(ERROR_INVALID_FUNCTION);
         return ERROR_INVALID_FUNCTION;
     }
@@ -604,6 +784,101 @@ bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
 
 } // namespace
 
+void TTreeScanner::TWalk::RunFirstLook(void* context, std::size_t index) {
+    TWalk& walk = *static_cast<TWalk*>(context);
+    FileSlot& slot = walk.SlotOf(index);
+    walk::Name name;
+    const std::string_view shown = walk.files.Name(index);
+    SystemName(shown, walk.files.Extra(index), FileNameSkip, name);
+    walk::FileLook look;
+    DWORD error = walk.Before(TWalkStep::LookingAt, walk.visitedPath, shown);
+    if (error == 0)
+        error = walk::LookAtFile(*walk.visited, name, look);
+    walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
+    slot.finished.store(true, std::memory_order_release);
+    slot.finished.notify_one();
+}
+
+void TTreeScanner::TWalk::RunCourse(void* context, std::size_t index) {
+    TWalk& walk = *static_cast<TWalk*>(context);
+    FileSlot& slot = walk.SlotOf(index);
+    walk.Course(index, slot);
+    slot.finished.store(true, std::memory_order_release);
+    slot.finished.notify_one();
+}
+
+// One file's course under the rules. Only a look made by this very course a
+// moment before can lead to the deletion: where the first values came from
+// the listing or from the folder's looks ahead, the file is looked at afresh
+// and decided again; where they are this course's own look (a name-only
+// listing, an unranked folder), that look is the one a deletion uses, as a
+// handler's look at its event was.
+void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
+    TFileResult& result = slot.result;
+    if (stopped.load(std::memory_order_acquire)) {
+        result.step = TFileStep::Stopped;
+        return;
+    }
+    walk::Name name;
+    const std::string_view shown = files.Name(index);
+    SystemName(shown, files.Extra(index), FileNameSkip, name);
+    walk::FileLook look;
+    if (candidates.empty()) {
+        DWORD error = Before(TWalkStep::LookingAt, visitedPath, shown);
+        if (error == 0)
+            error = walk::LookAtFile(*visited, name, look);
+        if (error != 0) {
+            slot.first = FailedLook(error);
+            result.step = TFileStep::LookFailed;
+            return;
+        }
+        slot.first = CandidateOf(look);
+        result.verdict = selection->DecideUnranked(slot.first);
+        result.freshVerdict = result.verdict;
+        if (result.verdict != TVerdict::Delete) {
+            result.step = TFileStep::Kept;
+            return;
+        }
+    } else {
+        const TFileCandidate& first = candidates[index];
+        if (first.lookError != 0) {
+            result.step = TFileStep::LookFailed;
+            return;
+        }
+        result.verdict = verdicts.empty() ? selection->DecideUnranked(first) : verdicts[index];
+        if (result.verdict != TVerdict::Delete) {
+            result.step = TFileStep::Kept;
+            return;
+        }
+        DWORD error = Before(TWalkStep::LookingAt, visitedPath, shown);
+        if (error == 0)
+            error = walk::LookAtFile(*visited, name, look);
+        if (error != 0) {
+            result.step = TFileStep::FreshLookFailed;
+            result.error = error;
+            return;
+        }
+        result.freshVerdict = selection->DecideAgain(CandidateOf(look));
+        if (result.freshVerdict != TVerdict::Delete) {
+            result.step = TFileStep::KeptOnFreshLook;
+            return;
+        }
+    }
+    if (kept && IsTheKeptFile(look.Id(), *kept)) {
+        result.step = TFileStep::KeptAsLog;
+        return;
+    }
+    if (!deletesChosen) {
+        result.step = TFileStep::Chosen;
+        return;
+    }
+    DWORD error = Before(TWalkStep::Deleting, visitedPath, shown);
+    if (error == 0)
+        error = walk::DeleteLookedFile(*visited, name, std::move(look));
+    result.step = error == 0 ? TFileStep::Deleted : TFileStep::DeleteFailed;
+    result.error = error;
+}
+
 bool TTreeScanner::IsKeptFile(const TFoundFileLook& look) const {
     return look.Taken() && FWalk && FWalk->kept && IsTheKeptFile(look.FLook->Id(), *FWalk->kept);
 }
@@ -611,7 +886,7 @@ bool TTreeScanner::IsKeptFile(const TFoundFileLook& look) const {
 DWORD TTreeScanner::DeleteFoundFile(TFoundFileLook&& look) {
     // Used up whatever the outcome.
     TFoundFileLook used = std::move(look);
-    if (!FWalk || !FWalk->inFileEvent)
+    if (!FWalk || !FWalk->inFileEvent || FWalk->selection)
         return ERROR_INVALID_FUNCTION;
     if (!used.Taken() || used.FScanner != this || used.FEvent != FFileEvents)
         return ERROR_INVALID_PARAMETER;
@@ -620,8 +895,8 @@ DWORD TTreeScanner::DeleteFoundFile(TFoundFileLook&& look) {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
     const std::string_view path(FFileFound);
-    if (const DWORD refused = BeforeWalkStep(TWalkStep::Deleting, path.substr(0, level.pathLength),
-                                             path.substr(level.pathLength)))
+    if (const DWORD refused = walk.Before(TWalkStep::Deleting, path.substr(0, level.pathLength),
+                                          path.substr(level.pathLength)))
         return refused;
     return walk::DeleteLookedFile(level.folder, walk.file, std::move(*used.FLook));
 }
@@ -637,7 +912,7 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     const std::size_t depth = walk.levels.size() - 1;
     if (depth == 0) {
         // The start has no held parent: it goes by its path, as written.
-        if (const DWORD refused = BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start))
+        if (const DWORD refused = walk.Before(TWalkStep::Removing, std::string(), walk.start))
             return refused;
         return RemoveStartFolder(walk.start, walk.levels[0].identity);
     }
@@ -646,9 +921,9 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     if (!parent.folder.Held())
         return ERROR_PATH_NOT_FOUND;
     const std::string_view path(FFileFound);
-    if (const DWORD refused = BeforeWalkStep(
-            TWalkStep::Removing, path.substr(0, parent.pathLength),
-            path.substr(parent.pathLength, level.pathLength - parent.pathLength - 1)))
+    if (const DWORD refused =
+            walk.Before(TWalkStep::Removing, path.substr(0, parent.pathLength),
+                        path.substr(parent.pathLength, level.pathLength - parent.pathLength - 1)))
         return refused;
     return walk::RemoveFolder(parent.folder, level.name, level.identity);
 }

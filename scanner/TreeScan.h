@@ -254,6 +254,11 @@ class TTreeScanner : public vcl::TComponent {
     DWORD ListLevel();
     void LookAtListedFiles();
     void ReportFiles();
+    void ReportCourses();
+    void DropFiles();
+    template <class Deliver>
+    void InOrder(void (*task)(void* context, std::size_t index), std::size_t count,
+                 Deliver deliver);
     bool HoldLevel(std::size_t depth);
     void GiveBackAbove(std::size_t depth);
     // The seam's call before the look at the walk's file fileIndex of the
