@@ -208,11 +208,16 @@ struct TTreeScanner::TWalk {
     // During OnFileFound with rules set: the slot of the event's file.
     const FileSlot* eventSlot = nullptr;
 
-    // The seam's call before a step, unless the walk was stopped.
+    // The seam's call before a step, unless the walk was stopped: asked
+    // again after it, so that a step whose seam call saw the stop (a test
+    // that stops the walk meanwhile) makes no call.
     DWORD Before(TWalkStep step, std::string_view folder, std::string_view name) const {
         if (stopped.load(std::memory_order_acquire))
             return ERROR_OPERATION_ABORTED;
-        return BeforeWalkStep(step, folder, name);
+        const DWORD answer = BeforeWalkStep(step, folder, name);
+        if (answer == 0 && stopped.load(std::memory_order_acquire))
+            return ERROR_OPERATION_ABORTED;
+        return answer;
     }
     FileSlot& SlotOf(std::size_t index) { return slots[index % slots.size()]; }
     // The tasks, on whichever thread: the first look at file `index`, into
@@ -834,11 +839,11 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
         }
         slot.first = CandidateOf(look);
         result.verdict = selection->DecideUnranked(slot.first);
-        result.freshVerdict = result.verdict;
         if (result.verdict != TVerdict::Delete) {
             result.step = TFileStep::Kept;
             return;
         }
+        result.freshVerdict = result.verdict;
     } else {
         const TFileCandidate& first = candidates[index];
         if (first.lookError != 0) {
