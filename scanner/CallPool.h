@@ -1,7 +1,8 @@
 // TCallPool: the worker threads on which the walk makes its calls in flight.
 // A call is a plain function, a context and an index, so that posting one
 // allocates nothing; the calls run in the order posted, each on whichever
-// worker is free, at most as many at once as there are workers.
+// worker is free, at most as many at once as there are workers. A call must
+// not throw: nothing on a worker could take the exception.
 #pragma once
 
 #include <condition_variable>

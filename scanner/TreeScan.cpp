@@ -41,8 +41,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -110,10 +112,11 @@ struct TTreeScanner::TWalk {
         // at as a whole: the values of the look the task made (FoundFile).
         TFileCandidate first;
         TFileResult result;
-        // Set, with release, by the thread that ran the task once it is
+        // Set under `doneLock` by the thread that ran the task once it is
         // done; the calling thread reads `first` and `result` only after
-        // it has seen it set, and clears it before the slot is used again.
-        std::atomic<bool> finished{false};
+        // it has seen it set (WaitFor), and clears it before the slot is
+        // posted again, when no task holds the slot.
+        bool finished = false;
     };
 
     struct Level {
@@ -189,9 +192,6 @@ struct TTreeScanner::TWalk {
     // already, when the search began (an earlier window's close): only an
     // end that comes during the search (this window's close) stops it.
     bool endedBefore = false;
-    // The workers, with more than one call in flight; with one, none, and
-    // every task runs on the calling thread just before its event.
-    std::unique_ptr<TCallPool> pool;
     // The read-ahead window: the file `index` of the visited folder has
     // slot index % slots.size(), and is posted only once the file a window
     // before it has been delivered, so that a folder of any size costs this
@@ -220,11 +220,25 @@ struct TTreeScanner::TWalk {
         return answer;
     }
     FileSlot& SlotOf(std::size_t index) { return slots[index % slots.size()]; }
+    // The end of a slot's task, told by the thread that ran it; and the
+    // calling thread's wait for it.
+    void Finish(FileSlot& slot);
+    void WaitFor(const FileSlot& slot);
+    // Guards every slot's `finished` and `waiting`; `done` wakes the calling
+    // thread, the one that ever waits, when it is waiting.
+    std::mutex doneLock;
+    std::condition_variable done;
+    bool waiting = false;
     // The tasks, on whichever thread: the first look at file `index`, into
     // candidates[index]; and the file's whole course, into its slot.
     static void RunFirstLook(void* context, std::size_t index);
     static void RunCourse(void* context, std::size_t index);
     void Course(std::size_t index, FileSlot& slot) const;
+
+    // The workers, with more than one call in flight; with one, none, and
+    // every task runs on the calling thread just before its event. Last, so
+    // that it goes first: its workers end before anything their tasks read.
+    std::unique_ptr<TCallPool> pool;
 };
 
 namespace {
@@ -576,7 +590,7 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
                 return;
             walk.stopped.store(true, std::memory_order_release);
             for (; delivered < posted; ++delivered)
-                walk.SlotOf(delivered).finished.wait(false, std::memory_order_acquire);
+                walk.WaitFor(walk.SlotOf(delivered));
         }
     } settle{walk};
     const std::size_t window = walk.slots.size();
@@ -585,14 +599,14 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
             TWalk::FileSlot& slot = walk.SlotOf(settle.posted);
             slot.first = TFileCandidate();
             slot.result = TFileResult();
-            slot.finished.store(false, std::memory_order_relaxed);
+            slot.finished = false;
             if (walk.pool)
                 walk.pool->Post(task, &walk, settle.posted);
             else
                 task(&walk, settle.posted);
         }
         const TWalk::FileSlot& slot = walk.SlotOf(index);
-        slot.finished.wait(false, std::memory_order_acquire);
+        walk.WaitFor(slot);
         // Counted first: the slot is done with whatever the handler does.
         ++settle.delivered;
         deliver(index, slot);
@@ -789,6 +803,20 @@ bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
 
 } // namespace
 
+void TTreeScanner::TWalk::Finish(FileSlot& slot) {
+    const std::lock_guard<std::mutex> hold(doneLock);
+    slot.finished = true;
+    if (waiting)
+        done.notify_one();
+}
+
+void TTreeScanner::TWalk::WaitFor(const FileSlot& slot) {
+    std::unique_lock<std::mutex> hold(doneLock);
+    waiting = true;
+    done.wait(hold, [&slot] { return slot.finished; });
+    waiting = false;
+}
+
 void TTreeScanner::TWalk::RunFirstLook(void* context, std::size_t index) {
     TWalk& walk = *static_cast<TWalk*>(context);
     FileSlot& slot = walk.SlotOf(index);
@@ -800,16 +828,14 @@ void TTreeScanner::TWalk::RunFirstLook(void* context, std::size_t index) {
     if (error == 0)
         error = walk::LookAtFile(*walk.visited, name, look);
     walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
-    slot.finished.store(true, std::memory_order_release);
-    slot.finished.notify_one();
+    walk.Finish(slot);
 }
 
 void TTreeScanner::TWalk::RunCourse(void* context, std::size_t index) {
     TWalk& walk = *static_cast<TWalk*>(context);
     FileSlot& slot = walk.SlotOf(index);
     walk.Course(index, slot);
-    slot.finished.store(true, std::memory_order_release);
-    slot.finished.notify_one();
+    walk.Finish(slot);
 }
 
 // One file's course under the rules. Only a look made by this very course a
@@ -914,6 +940,9 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     if (!FWalk || !FWalk->inDoneEvent)
         return ERROR_INVALID_FUNCTION;
     TWalk& walk = *FWalk;
+    // A stopped walk holds no parent any more (HoldLevel), and asks nothing.
+    if (walk.stopped.load(std::memory_order_acquire))
+        return ERROR_OPERATION_ABORTED;
     const std::size_t depth = walk.levels.size() - 1;
     if (depth == 0) {
         // The start has no held parent: it goes by its path, as written.
