@@ -195,7 +195,8 @@ struct TTreeScanner::TWalk {
     // The read-ahead window: the file `index` of the visited folder has
     // slot index % slots.size(), and is posted only once the file a window
     // before it has been delivered, so that a folder of any size costs this
-    // many slots (one without workers).
+    // many slots: 2 * MaxBatch per call in flight, at least 64 (about 100
+    // bytes each); one without workers.
     std::vector<FileSlot> slots;
     // For the tasks of the visited folder, unchanged while they run: its
     // held folder, and its path as the events show it (the seam's folder;
@@ -220,19 +221,24 @@ struct TTreeScanner::TWalk {
         return answer;
     }
     FileSlot& SlotOf(std::size_t index) { return slots[index % slots.size()]; }
-    // The end of a slot's task, told by the thread that ran it; and the
-    // calling thread's wait for it.
-    void Finish(FileSlot& slot);
+    // The end of the task of the batch that starts at file `first`, told by
+    // the thread that ran it; and the calling thread's wait for one file's.
+    void Finish(std::size_t first);
     void WaitFor(const FileSlot& slot);
+    // The visited folder's tasks (InOrder): files [first, first + batch)
+    // of its taskCount files each; unchanged while any is in flight.
+    std::size_t taskCount = 0;
+    std::size_t batch = 1;
     // Guards every slot's `finished` and `waiting`; `done` wakes the calling
     // thread, the one that ever waits, when it is waiting.
     std::mutex doneLock;
     std::condition_variable done;
     bool waiting = false;
-    // The tasks, on whichever thread: the first look at file `index`, into
-    // candidates[index]; and the file's whole course, into its slot.
-    static void RunFirstLook(void* context, std::size_t index);
-    static void RunCourse(void* context, std::size_t index);
+    // The tasks, on whichever thread, for the batch of files from `first`:
+    // the first look at each, into `candidates`; and each file's whole
+    // course, into its slot.
+    static void RunFirstLooks(void* context, std::size_t first);
+    static void RunCourses(void* context, std::size_t first);
     void Course(std::size_t index, FileSlot& slot) const;
 
     // The workers, with more than one call in flight; with one, none, and
@@ -242,6 +248,10 @@ struct TTreeScanner::TWalk {
 };
 
 namespace {
+
+// The most files one task of the walk deals with, one after another: enough
+// that handing them over costs little beside their calls.
+constexpr std::size_t MaxBatch = 32;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
@@ -334,7 +344,7 @@ void TTreeScanner::Search() {
         // The window: enough files ahead to keep every worker busy while the
         // events of a few are delivered, few enough to cost little.
         FWalk->slots = std::vector<TWalk::FileSlot>(
-            FInFlight > 1 ? std::max<std::size_t>(64, std::size_t{8} * FInFlight) : 1);
+            FInFlight > 1 ? std::max<std::size_t>(64, 2 * MaxBatch * FInFlight) : 1);
         if (FInFlight > 1)
             FWalk->pool = std::make_unique<TCallPool>(FInFlight);
         // Every held folder is given back however the walk ends, also
@@ -569,7 +579,7 @@ void TTreeScanner::LookAtListedFiles() {
     TWalk& walk = *FWalk;
     if (walk.filesDetailed || !walk.wholeFolders)
         return;
-    InOrder(TWalk::RunFirstLook, walk.files.Count(), [](std::size_t, const TWalk::FileSlot&) {});
+    InOrder(TWalk::RunFirstLooks, walk.files.Count(), [](std::size_t, const TWalk::FileSlot&) {});
 }
 
 // Runs `task` for each of the visited folder's `count` files, ahead in the
@@ -594,16 +604,27 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
         }
     } settle{walk};
     const std::size_t window = walk.slots.size();
+    walk.taskCount = count;
+    // Enough batches that every worker has two, each as long as that allows
+    // up to MaxBatch: a folder of a few files spreads over the workers, one
+    // of many hands them over a few dozen at a time.
+    walk.batch = walk.pool ? std::clamp<std::size_t>(count / (4 * FInFlight), 1, MaxBatch) : 1;
     for (std::size_t index = 0; index < count; ++index) {
-        for (; settle.posted < count && settle.posted < index + window; ++settle.posted) {
-            TWalk::FileSlot& slot = walk.SlotOf(settle.posted);
-            slot.first = TFileCandidate();
-            slot.result = TFileResult();
-            slot.finished = false;
+        while (settle.posted < count &&
+               std::min(settle.posted + walk.batch, count) <= index + window) {
+            const std::size_t end = std::min(settle.posted + walk.batch, count);
+            for (std::size_t file = settle.posted; file < end; ++file) {
+                TWalk::FileSlot& slot = walk.SlotOf(file);
+                slot.first = TFileCandidate();
+                slot.result = TFileResult();
+                slot.finished = false;
+            }
+            const std::size_t first = settle.posted;
+            settle.posted = end;
             if (walk.pool)
-                walk.pool->Post(task, &walk, settle.posted);
+                walk.pool->Post(task, &walk, first);
             else
-                task(&walk, settle.posted);
+                task(&walk, first);
         }
         const TWalk::FileSlot& slot = walk.SlotOf(index);
         walk.WaitFor(slot);
@@ -680,7 +701,7 @@ void TTreeScanner::ReportCourses() {
             walk.verdicts[index] =
                 walk.selection->Decide(walk.folderNumber, walk.candidates, index);
     }
-    InOrder(TWalk::RunCourse, count, [&](std::size_t index, const TWalk::FileSlot& slot) {
+    InOrder(TWalk::RunCourses, count, [&](std::size_t index, const TWalk::FileSlot& slot) {
         walk.fileIndex = index;
         FFileFound.resize(level.pathLength);
         FFileFound.append(walk.files.Name(index));
@@ -803,9 +824,11 @@ bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
 
 } // namespace
 
-void TTreeScanner::TWalk::Finish(FileSlot& slot) {
+void TTreeScanner::TWalk::Finish(std::size_t first) {
+    const std::size_t end = std::min(first + batch, taskCount);
     const std::lock_guard<std::mutex> hold(doneLock);
-    slot.finished = true;
+    for (std::size_t index = first; index < end; ++index)
+        SlotOf(index).finished = true;
     if (waiting)
         done.notify_one();
 }
@@ -817,25 +840,29 @@ void TTreeScanner::TWalk::WaitFor(const FileSlot& slot) {
     waiting = false;
 }
 
-void TTreeScanner::TWalk::RunFirstLook(void* context, std::size_t index) {
+void TTreeScanner::TWalk::RunFirstLooks(void* context, std::size_t first) {
     TWalk& walk = *static_cast<TWalk*>(context);
-    FileSlot& slot = walk.SlotOf(index);
     walk::Name name;
-    const std::string_view shown = walk.files.Name(index);
-    SystemName(shown, walk.files.Extra(index), FileNameSkip, name);
     walk::FileLook look;
-    DWORD error = walk.Before(TWalkStep::LookingAt, walk.visitedPath, shown);
-    if (error == 0)
-        error = walk::LookAtFile(*walk.visited, name, look);
-    walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
-    walk.Finish(slot);
+    const std::size_t end = std::min(first + walk.batch, walk.taskCount);
+    for (std::size_t index = first; index < end; ++index) {
+        const std::string_view shown = walk.files.Name(index);
+        SystemName(shown, walk.files.Extra(index), FileNameSkip, name);
+        DWORD error = walk.Before(TWalkStep::LookingAt, walk.visitedPath, shown);
+        if (error == 0)
+            error = walk::LookAtFile(*walk.visited, name, look);
+        walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
+        look.Release();
+    }
+    walk.Finish(first);
 }
 
-void TTreeScanner::TWalk::RunCourse(void* context, std::size_t index) {
+void TTreeScanner::TWalk::RunCourses(void* context, std::size_t first) {
     TWalk& walk = *static_cast<TWalk*>(context);
-    FileSlot& slot = walk.SlotOf(index);
-    walk.Course(index, slot);
-    walk.Finish(slot);
+    const std::size_t end = std::min(first + walk.batch, walk.taskCount);
+    for (std::size_t index = first; index < end; ++index)
+        walk.Course(index, walk.SlotOf(index));
+    walk.Finish(first);
 }
 
 // One file's course under the rules. Only a look made by this very course a

@@ -304,7 +304,8 @@ TEST_F(InFlight, AStopFromAHandlerDeletesNothingAfterItAndReportsWhatWentBefore)
             for (std::size_t index = 150; index < steps.size(); ++index)
                 EXPECT_EQ(steps[index], TFileStep::Stopped) << index;
         }
-        EXPECT_LE(reportedDeleted.size(), 150u + std::max<std::size_t>(64, 8 * inFlight));
+        // At most the read-ahead window beyond the stop.
+        EXPECT_LE(reportedDeleted.size(), 150u + std::max<std::size_t>(64, 64 * inFlight));
     }
 }
 
