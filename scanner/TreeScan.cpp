@@ -658,7 +658,7 @@ void TTreeScanner::ReportFiles() {
         ReportCourses();
         return;
     }
-    const bool looksAtEach = !walk.filesDetailed && !FLooksAtWholeFolders;
+    const bool looksAtEach = !walk.filesDetailed && !walk.wholeFolders;
     for (std::size_t index = 0; index < walk.files.Count(); ++index) {
         walk.fileIndex = index;
         if (looksAtEach) {
