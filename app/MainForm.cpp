@@ -509,7 +509,8 @@ void TFormMain::LogLine(const std::string& text, const std::string& recorded) {
     NoteOutcome(TExitCode::Failed);
     // Nothing more is deleted: the walk stops at once (no effect outside
     // one).
-    TreeScanner->StopWalk();
+    if (TreeScanner != nullptr)
+        TreeScanner->StopWalk();
     // What the line would have recorded is done already: it is named here,
     // where it is still on record.
     std::string rest;

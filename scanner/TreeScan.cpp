@@ -826,6 +826,12 @@ bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
 
 void TTreeScanner::TWalk::Finish(std::size_t first) {
     const std::size_t end = std::min(first + batch, taskCount);
+    if (!pool) {
+        // Ran on the calling thread, which alone reads it.
+        for (std::size_t index = first; index < end; ++index)
+            SlotOf(index).finished = true;
+        return;
+    }
     const std::lock_guard<std::mutex> hold(doneLock);
     for (std::size_t index = first; index < end; ++index)
         SlotOf(index).finished = true;
@@ -834,6 +840,8 @@ void TTreeScanner::TWalk::Finish(std::size_t first) {
 }
 
 void TTreeScanner::TWalk::WaitFor(const FileSlot& slot) {
+    if (!pool)
+        return; // its task ran just before, on this thread
     std::unique_lock<std::mutex> hold(doneLock);
     waiting = true;
     done.wait(hold, [&slot] { return slot.finished; });
@@ -877,7 +885,9 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
         result.step = TFileStep::Stopped;
         return;
     }
-    walk::Name name;
+    // One buffer per thread for the system's form of the name: a name of
+    // every file would otherwise cost an allocation.
+    thread_local walk::Name name;
     const std::string_view shown = files.Name(index);
     SystemName(shown, files.Extra(index), FileNameSkip, name);
     walk::FileLook look;
