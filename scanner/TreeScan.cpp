@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -229,6 +230,11 @@ struct TTreeScanner::TWalk {
     // of its taskCount files each; unchanged while any is in flight.
     std::size_t taskCount = 0;
     std::size_t batch = 1;
+    // Whether the visited folder's tasks run on the calling thread now; and
+    // the mean time of a file's task run there, of the walk so far (each
+    // new one weighs an eighth), in nanoseconds.
+    bool onCaller = true;
+    uint64_t courseNanos = 0;
     // Guards every slot's `finished` and `waiting`; `done` wakes the calling
     // thread, the one that ever waits, when it is waiting.
     std::mutex doneLock;
@@ -252,6 +258,13 @@ namespace {
 // The most files one task of the walk deals with, one after another: enough
 // that handing them over costs little beside their calls.
 constexpr std::size_t MaxBatch = 32;
+// A file's task that takes this long on average is one of a store that
+// answers slowly (a share, a cold disk: a warm cache answers in a few
+// microseconds): the walk's tasks go to the workers from then on.
+constexpr uint64_t SlowCourseNanos = 20000;
+// A folder of this many matching files goes to the workers whatever its
+// calls take: there are enough of them to keep every worker busy.
+constexpr std::size_t LargeFolder = 4096;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
@@ -605,10 +618,26 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
     } settle{walk};
     const std::size_t window = walk.slots.size();
     walk.taskCount = count;
-    // Enough batches that every worker has two, each as long as that allows
-    // up to MaxBatch: a folder of a few files spreads over the workers, one
-    // of many hands them over a few dozen at a time.
-    walk.batch = walk.pool ? std::clamp<std::size_t>(count / (4 * FInFlight), 1, MaxBatch) : 1;
+    // Where the calls answer at once (a warm cache), handing them to the
+    // workers costs more than they do, but for a folder large enough to
+    // keep every worker busy a while: the folder's tasks then run here, one
+    // by one, and are timed; once they prove slow (a share, a cold disk),
+    // the rest of the folder, and every folder after it, goes to the
+    // workers. Only between two tasks, so that the calls at once never
+    // outnumber the workers.
+    const bool large = count >= LargeFolder;
+    walk.onCaller = !walk.pool || (!large && walk.courseNanos < SlowCourseNanos);
+    walk.batch = 1;
+    const auto toTheWorkers = [&] {
+        walk.onCaller = false;
+        // Enough batches that every worker has two, each as long as that
+        // allows up to MaxBatch: a folder of a few files spreads over the
+        // workers, one of many hands them over a few dozen at a time.
+        walk.batch =
+            std::clamp<std::size_t>((count - settle.posted) / (4 * FInFlight), 1, MaxBatch);
+    };
+    if (!walk.onCaller)
+        toTheWorkers();
     for (std::size_t index = 0; index < count; ++index) {
         while (settle.posted < count &&
                std::min(settle.posted + walk.batch, count) <= index + window) {
@@ -621,10 +650,18 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
             }
             const std::size_t first = settle.posted;
             settle.posted = end;
-            if (walk.pool)
+            if (!walk.onCaller) {
                 walk.pool->Post(task, &walk, first);
-            else
-                task(&walk, first);
+                continue;
+            }
+            const auto began = std::chrono::steady_clock::now();
+            task(&walk, first);
+            const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now() - began);
+            walk.courseNanos =
+                walk.courseNanos - walk.courseNanos / 8 + static_cast<uint64_t>(took.count()) / 8;
+            if (walk.pool && walk.courseNanos >= SlowCourseNanos)
+                toTheWorkers();
         }
         const TWalk::FileSlot& slot = walk.SlotOf(index);
         walk.WaitFor(slot);
@@ -826,7 +863,7 @@ bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
 
 void TTreeScanner::TWalk::Finish(std::size_t first) {
     const std::size_t end = std::min(first + batch, taskCount);
-    if (!pool) {
+    if (onCaller) {
         // Ran on the calling thread, which alone reads it.
         for (std::size_t index = first; index < end; ++index)
             SlotOf(index).finished = true;
@@ -840,8 +877,8 @@ void TTreeScanner::TWalk::Finish(std::size_t first) {
 }
 
 void TTreeScanner::TWalk::WaitFor(const FileSlot& slot) {
-    if (!pool)
-        return; // its task ran just before, on this thread
+    if (onCaller)
+        return; // every task so far ran on this thread, just before
     std::unique_lock<std::mutex> hold(doneLock);
     waiting = true;
     done.wait(hold, [&slot] { return slot.finished; });

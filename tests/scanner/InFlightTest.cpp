@@ -118,6 +118,14 @@ struct RuledScan {
     }
 };
 
+// A first look that takes two milliseconds, as on a share: the walk's
+// calls then go to the workers (on a warm cache they stay on the calling
+// thread).
+void SlowFirstLook(TWalkStep step, int& looks) {
+    if (step == TWalkStep::LookingAt && ++looks == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 // The tree of the comparison, and what the walk must have done with it.
 struct ChangingTree {
     TempTree tree;
@@ -156,23 +164,24 @@ struct ChangingTree {
 #else
         const int deciding = ranked ? 2 : 1;
 #endif
-        testseams::SetWalkStepProbe([this, deciding, looks = 0](TWalkStep step,
-                                                                std::string_view folder,
-                                                                std::string_view name) mutable {
-            if (step == TWalkStep::Entering && folder == tree.Folder() && name == "swapped") {
-                std::filesystem::rename(tree.Path("swapped"), tree.Path("swapped-away"));
+        testseams::SetWalkStepProbe(
+            [this, deciding, looks = 0, steps = 0](TWalkStep step, std::string_view folder,
+                                                   std::string_view name) mutable {
+                SlowFirstLook(step, steps);
+                if (step == TWalkStep::Entering && folder == tree.Folder() && name == "swapped") {
+                    std::filesystem::rename(tree.Path("swapped"), tree.Path("swapped-away"));
 #ifdef _WIN32
-                tree.File("swapped/decoy.log", old);
+                    tree.File("swapped/decoy.log", old);
 #else
-                tree.Symlink(outside.Path(), "swapped");
+                    tree.Symlink(outside.Path(), "swapped");
 #endif
-            }
-            if (step == TWalkStep::LookingAt && folder == tree.Folder() && name == "replaced.log" &&
-                ++looks == deciding) {
-                std::remove(tree.Path("replaced.log").c_str());
-                tree.File("replaced.log", young);
-            }
-        });
+                }
+                if (step == TWalkStep::LookingAt && folder == tree.Folder() &&
+                    name == "replaced.log" && ++looks == deciding) {
+                    std::remove(tree.Path("replaced.log").c_str());
+                    tree.File("replaced.log", young);
+                }
+            });
         testseams::SetWalkStepAnswer(
             [this](TWalkStep step, std::string_view folder, std::string_view) -> DWORD {
                 return step == TWalkStep::Listing && folder == tree.Folder("unreadable")
@@ -260,10 +269,13 @@ TEST_F(InFlight, AStopFromAHandlerDeletesNothingAfterItAndReportsWhatWentBefore)
         }
         std::atomic<bool> stopped{false};
         std::set<std::string> askedAfterTheStop;
-        testseams::SetWalkStepProbe([&](TWalkStep, std::string_view folder, std::string_view name) {
-            if (stopped.load())
-                askedAfterTheStop.insert(std::string(folder) + std::string(name));
-        });
+        int looks = 0;
+        testseams::SetWalkStepProbe(
+            [&](TWalkStep step, std::string_view folder, std::string_view name) {
+                SlowFirstLook(step, looks);
+                if (stopped.load())
+                    askedAfterTheStop.insert(std::string(folder) + std::string(name));
+            });
         TTreeScanner scanner(nullptr);
         scanner.SetInitialDirectory(tree.Path());
         scanner.SetFileMaskCommaText("*.log");
@@ -309,29 +321,33 @@ TEST_F(InFlight, AStopFromAHandlerDeletesNothingAfterItAndReportsWhatWentBefore)
     }
 }
 
-// With many in flight the looks and deletions are made on the workers, on
-// more than one at once; with one, every call on the calling thread.
-TEST_F(InFlight, TheCallsRunOnTheWorkersAndWithOneInFlightOnTheCallingThreadAlone) {
+// With many in flight, once the calls prove slow (here the first, which
+// the seam makes take a millisecond), the looks and deletions are made on
+// the workers, on more than one at once; with one, every call on the
+// calling thread.
+TEST_F(InFlight, SlowCallsRunOnTheWorkersAndWithOneInFlightOnTheCallingThreadAlone) {
     for (const unsigned inFlight : CallsInFlight) {
         SCOPED_TRACE("in flight " + std::to_string(inFlight));
         TempTree tree;
         for (int number = 0; number < 600; ++number)
             tree.File("f" + std::to_string(1000 + number) + ".log", FileTicks(2001, 1, 1));
-        std::set<std::thread::id> threads;
+        std::set<std::thread::id> workers;
         const std::thread::id caller = std::this_thread::get_id();
-        bool onTheCaller = false;
+        int onTheCaller = 0;
         int deletions = 0;
         int steps = 0;
         testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
             if (step != TWalkStep::LookingAt && step != TWalkStep::Deleting)
                 return;
             deletions += step == TWalkStep::Deleting ? 1 : 0;
-            threads.insert(std::this_thread::get_id());
-            onTheCaller = onTheCaller || std::this_thread::get_id() == caller;
-            // A first step long enough that the other workers take their
-            // tasks meanwhile.
-            if (inFlight > 1 && ++steps == 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::this_thread::get_id() == caller)
+                ++onTheCaller;
+            else
+                workers.insert(std::this_thread::get_id());
+            // A slow first step; long enough, too, that the other workers
+            // take their tasks meanwhile.
+            if (++steps == 1)
+                std::this_thread::sleep_for(std::chrono::milliseconds(inFlight > 1 ? 50 : 1));
         });
         TTreeScanner scanner(nullptr);
         scanner.SetInitialDirectory(tree.Path());
@@ -343,10 +359,11 @@ TEST_F(InFlight, TheCallsRunOnTheWorkersAndWithOneInFlightOnTheCallingThreadAlon
         EXPECT_EQ(deletions, 600);
         EXPECT_TRUE(tree.List().empty());
         if (inFlight == 1) {
-            EXPECT_EQ(threads, std::set<std::thread::id>{caller});
+            EXPECT_EQ(onTheCaller, 1200);
+            EXPECT_TRUE(workers.empty());
         } else {
-            EXPECT_FALSE(onTheCaller);
-            EXPECT_GT(threads.size(), 1u);
+            EXPECT_LE(onTheCaller, 2); // the first file's look and deletion
+            EXPECT_GT(workers.size(), 1u);
         }
     }
 }
