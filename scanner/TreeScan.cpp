@@ -113,6 +113,8 @@ struct TTreeScanner::TWalk {
         // at as a whole: the values of the look the task made (FoundFile).
         TFileCandidate first;
         TFileResult result;
+        // How long its deletion took, where it was deleted (InOrder).
+        uint64_t deleteNanos = 0;
         // Set under `doneLock` by the thread that ran the task once it is
         // done; the calling thread reads `first` and `result` only after
         // it has seen it set (WaitFor), and clears it before the slot is
@@ -231,8 +233,8 @@ struct TTreeScanner::TWalk {
     std::size_t taskCount = 0;
     std::size_t batch = 1;
     // Whether the visited folder's tasks run on the calling thread now; and
-    // the mean time of a file's task run there, of the walk so far (each
-    // new one weighs an eighth), in nanoseconds.
+    // the mean time of a file's task run there, less its deletion, of the
+    // walk so far (each new one weighs an eighth), in nanoseconds.
     bool onCaller = true;
     uint64_t courseNanos = 0;
     // Guards every slot's `finished` and `waiting`; `done` wakes the calling
@@ -646,6 +648,7 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
                 TWalk::FileSlot& slot = walk.SlotOf(file);
                 slot.first = TFileCandidate();
                 slot.result = TFileResult();
+                slot.deleteNanos = 0;
                 slot.finished = false;
             }
             const std::size_t first = settle.posted;
@@ -658,8 +661,16 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
             task(&walk, first);
             const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::chrono::steady_clock::now() - began);
-            walk.courseNanos =
-                walk.courseNanos - walk.courseNanos / 8 + static_cast<uint64_t>(took.count()) / 8;
+            // Its deletion is not counted: the deletions of one folder wait
+            // for each other in the file system (its lock on the folder),
+            // and more of them at once only spin there. One task held up
+            // once (a cold entry, the scheduler) weighs at most four times
+            // the bound: it takes three slow ones in a row.
+            const uint64_t looked = static_cast<uint64_t>(took.count()) -
+                                    std::min<uint64_t>(walk.SlotOf(first).deleteNanos,
+                                                       static_cast<uint64_t>(took.count()));
+            const uint64_t sample = std::min<uint64_t>(looked, 4 * SlowCourseNanos);
+            walk.courseNanos = walk.courseNanos - walk.courseNanos / 8 + sample / 8;
             if (walk.pool && walk.courseNanos >= SlowCourseNanos)
                 toTheWorkers();
         }
@@ -978,8 +989,14 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
         return;
     }
     DWORD error = Before(TWalkStep::Deleting, visitedPath, shown);
-    if (error == 0)
+    if (error == 0) {
+        const auto began = std::chrono::steady_clock::now();
         error = walk::DeleteLookedFile(*visited, name, std::move(look));
+        slot.deleteNanos =
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now() - began)
+                                      .count());
+    }
     result.step = error == 0 ? TFileStep::Deleted : TFileStep::DeleteFailed;
     result.error = error;
 }

@@ -82,12 +82,12 @@ class InFlightRun : public AppTest {
         tree.File("emptied/e.log", old);
         tree.File("swapped/s.log", old);
         tree.File("unreadable/u.log", old);
-        // A first look that takes two milliseconds, as on a share: the
-        // walk's calls then go to the workers.
+        // The first three looks take two milliseconds each, as on a share:
+        // the walk's calls then go to the workers.
         int looks = 0;
         testseams::SetWalkStepProbe(
             [&](TWalkStep step, std::string_view folder, std::string_view name) {
-                if (step == TWalkStep::LookingAt && ++looks == 1)
+                if (step == TWalkStep::LookingAt && ++looks <= 3)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 if (step == TWalkStep::Entering && folder == tree.Folder() && name == "swapped") {
                     std::filesystem::rename(tree.Path("swapped"), tree.Path("swapped-away"));

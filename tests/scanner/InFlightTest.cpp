@@ -118,11 +118,11 @@ struct RuledScan {
     }
 };
 
-// A first look that takes two milliseconds, as on a share: the walk's
-// calls then go to the workers (on a warm cache they stay on the calling
-// thread).
+// The first three looks take two milliseconds each, as on a share: the
+// walk's calls then go to the workers (on a warm cache they stay on the
+// calling thread).
 void SlowFirstLook(TWalkStep step, int& looks) {
-    if (step == TWalkStep::LookingAt && ++looks == 1)
+    if (step == TWalkStep::LookingAt && ++looks <= 3)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
@@ -321,10 +321,10 @@ TEST_F(InFlight, AStopFromAHandlerDeletesNothingAfterItAndReportsWhatWentBefore)
     }
 }
 
-// With many in flight, once the calls prove slow (here the first, which
-// the seam makes take a millisecond), the looks and deletions are made on
-// the workers, on more than one at once; with one, every call on the
-// calling thread.
+// With many in flight, once the calls prove slow (here the first three
+// looks, which the seam makes take a few milliseconds), the looks and
+// deletions are made on the workers, on more than one at once; with one,
+// every call on the calling thread.
 TEST_F(InFlight, SlowCallsRunOnTheWorkersAndWithOneInFlightOnTheCallingThreadAlone) {
     for (const unsigned inFlight : CallsInFlight) {
         SCOPED_TRACE("in flight " + std::to_string(inFlight));
@@ -344,10 +344,10 @@ TEST_F(InFlight, SlowCallsRunOnTheWorkersAndWithOneInFlightOnTheCallingThreadAlo
                 ++onTheCaller;
             else
                 workers.insert(std::this_thread::get_id());
-            // A slow first step; long enough, too, that the other workers
-            // take their tasks meanwhile.
-            if (++steps == 1)
-                std::this_thread::sleep_for(std::chrono::milliseconds(inFlight > 1 ? 50 : 1));
+            // Three slow first looks; the last long enough, too, that the
+            // other workers take their tasks meanwhile.
+            if (step == TWalkStep::LookingAt && ++steps <= 3)
+                std::this_thread::sleep_for(std::chrono::milliseconds(steps < 3 ? 2 : 50));
         });
         TTreeScanner scanner(nullptr);
         scanner.SetInitialDirectory(tree.Path());
@@ -362,7 +362,7 @@ TEST_F(InFlight, SlowCallsRunOnTheWorkersAndWithOneInFlightOnTheCallingThreadAlo
             EXPECT_EQ(onTheCaller, 1200);
             EXPECT_TRUE(workers.empty());
         } else {
-            EXPECT_LE(onTheCaller, 2); // the first file's look and deletion
+            EXPECT_LE(onTheCaller, 6); // the first three files' looks and deletions
             EXPECT_GT(workers.size(), 1u);
         }
     }
