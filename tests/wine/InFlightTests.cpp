@@ -2,7 +2,8 @@
 // 256 runs nothing and touches nothing; the same run with 1, 16 and 256
 // calls in flight over the same tree gives the same error lines, the same
 // log, the same exit code, the same list in the window and the same tree
-// left behind, and the run with 1 is held to what the tree was made for.
+// left behind, and the run with 1 is held to what the tree was made for; a
+// run whose window is closed halfway has deleted exactly what its log names.
 // No symbolic link goes into these trees: Wine follows one on every open,
 // and a deletion through it removes its target.
 #include "SnipwoodProcess.h"
@@ -513,6 +514,88 @@ INSTANTIATE_TEST_SUITE_P(Variants, EndToEndInFlightRunTest,
                                            Variant{"PreviewKeepNewest2", 2, true}),
                          [](const ::testing::TestParamInfo<Variant>& info) {
                              return std::string(info.param.name);
+                         });
+
+// A run whose window is closed halfway, with calls in flight or one at a
+// time: every file it deleted is named in its log and every file named
+// there is gone, the count of its last line theirs; nothing young or
+// unmatched is gone.
+class EndToEndInFlightCloseTest : public EndToEndInFlightTest,
+                                  public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(EndToEndInFlightCloseTest, AWindowClosedHalfwayDeletedExactlyWhatItsLogNames) {
+    // Far more than any read-ahead holds, so that the close comes halfway.
+    constexpr int Folders = 100;
+    constexpr int OldPerFolder = 30;
+    const int64_t old = testsupport::NowTicks() - 30 * testsupport::TicksPerDay;
+    Names oldFiles, kept;
+    for (int folder = 0; folder < Folders; ++folder) {
+        const std::string path = "start/d" + std::to_string(1000 + folder).substr(1) + "/";
+        for (int file = 0; file < OldPerFolder; ++file) {
+            oldFiles.push_back(path + "f" + std::to_string(100 + file).substr(1) + ".log");
+            tree.File(oldFiles.back(), old + file * TicksPerMinute);
+        }
+        kept.push_back(path + "young.log");
+        tree.File(kept.back(), testsupport::NowTicks());
+        kept.push_back(path + "notes.txt");
+        tree.File(kept.back(), old);
+    }
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    SnipwoodProcess process("--in-flight " + std::to_string(GetParam()) + " --log " + Quoted(log) +
+                                " 7 " + Quoted(tree.Path("start")) + " *.log -MIN",
+                            -1, errors);
+    // The close once the log shows some deletions; the window takes it at
+    // its next look at the messages.
+    constexpr std::size_t Named = 10;
+    const std::string deleted = "deleted ";
+    const DWORD giveUp = GetTickCount() + 60000;
+    for (;;) {
+        const std::string text = FileContents(log);
+        std::size_t named = 0;
+        for (std::size_t at = 0; (at = text.find("Z " + deleted, at)) != std::string::npos; ++at)
+            ++named;
+        if (named >= Named)
+            break;
+        ASSERT_LT(static_cast<int32_t>(GetTickCount() - giveUp), 0) << "the log shows no deletions";
+        Sleep(5);
+    }
+    // Below the screen with -MIN, and minimized: there all the same.
+    HWND form = process.WaitForWindow(MainCaption);
+    ASSERT_NE(form, nullptr);
+    PostMessageA(form, WM_CLOSE, 0, 0);
+    DWORD code = 12345;
+    ASSERT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(FileContents(errors), "");
+
+    const Names texts = LogTexts(log);
+    ASSERT_GE(texts.size(), 2u);
+    Names named;
+    for (const std::string& text : texts)
+        if (text.rfind(deleted, 0) == 0)
+            named.push_back(text.substr(deleted.size()));
+    EXPECT_GE(named.size(), Named);
+    EXPECT_TRUE(std::regex_match(texts.back(),
+                                 std::regex(std::to_string(named.size()) +
+                                            " files deleted; \\d+\\.\\d{3} seconds; exit code 0")))
+        << texts.back();
+    // Named in the order of the walk, each once.
+    std::size_t namedOld = 0;
+    for (const std::string& path : oldFiles) {
+        const bool isNamed = namedOld < named.size() && named[namedOld] == tree.Path(path);
+        EXPECT_NE(tree.Exists(path), isNamed)
+            << (isNamed ? "named deleted, still there: " : "gone, not named deleted: ") << path;
+        namedOld += isNamed ? 1 : 0;
+    }
+    EXPECT_EQ(namedOld, named.size()) << "a file named deleted that the rules did not choose";
+    for (const std::string& path : kept)
+        EXPECT_TRUE(tree.Exists(path)) << "young or unmatched, gone: " << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EndToEndInFlightCloseTest, ::testing::Values(1u, 16u, 256u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "InFlight" + std::to_string(info.param);
                          });
 
 } // namespace
