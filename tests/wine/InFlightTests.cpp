@@ -320,11 +320,12 @@ class InFlightTree {
 };
 
 // What one run gave, with what the count changes taken out: the log's first
-// line (the arguments) is checked apart, and the seconds of its last line
-// are left out.
+// line (the arguments) is kept apart, and the seconds of its last line are
+// left out.
 struct RunOutcome {
     DWORD exitCode = 12345;
     Names errorLines;
+    std::string started;
     Names logTexts;
     std::string report;
     ListBoxReading list;
@@ -374,20 +375,25 @@ class EndToEndInFlightRunTest : public EndToEndInFlightTest,
         EXPECT_TRUE(process.WaitForExit(120000, outcome.exitCode)) << "the program did not end";
         outcome.errorLines = LinesOf(FileContents(errors));
         const Names texts = LogTexts(log);
-        FirstLogText = texts.empty() ? "" : texts.front();
+        if (!texts.empty())
+            outcome.started = texts.front();
         if (texts.size() > 1) {
             outcome.logTexts.assign(texts.begin() + 1, texts.end());
             outcome.logTexts.back() = std::regex_replace(
                 outcome.logTexts.back(), std::regex("; \\d+\\.\\d{3} seconds;"), "; seconds;");
         }
-        for (const std::string& path : tree.List())
-            if (path.rfind("start/", 0) == 0 && !IsPadding(path))
-                outcome.left.push_back(path);
+        outcome.left = BelowStart();
         return outcome;
     }
 
-    // The first line of the last run's log.
-    std::string FirstLogText;
+    // What the test's tree holds below the start folder, without the padding.
+    Names BelowStart() const {
+        Names below;
+        for (const std::string& path : tree.List())
+            if (path.rfind("start/", 0) == 0 && !IsPadding(path))
+                below.push_back(path);
+        return below;
+    }
 };
 
 TEST_P(EndToEndInFlightRunTest, OneSixteenAnd256GiveTheSameRun) {
@@ -401,17 +407,14 @@ TEST_P(EndToEndInFlightRunTest, OneSixteenAnd256GiveTheSameRun) {
         made.Make();
         if (HasFatalFailure())
             return;
-        Names before;
-        for (const std::string& path : tree.List())
-            if (path.rfind("start/", 0) == 0 && !IsPadding(path))
-                before.push_back(path);
+        const Names before = BelowStart();
         const std::vector<Event>& events = made.Events();
         std::string lastListed;
         for (const Event& event : events)
             if (event.kind == Event::Listed)
                 lastListed = (variant.preview ? "would delete " : "deleted ") +
                              tree.Path("start/" + event.path);
-        std::string options = "--in-flight " + std::to_string(inFlight) + " --log ";
+        const std::string options = "--in-flight " + std::to_string(inFlight) + " --log ";
         std::string rules = " --exclude keep --exclude *-keep.log";
         if (variant.keepNewest > 0)
             rules += " --keep-newest " + std::to_string(variant.keepNewest);
@@ -420,7 +423,7 @@ TEST_P(EndToEndInFlightRunTest, OneSixteenAnd256GiveTheSameRun) {
         const std::string rest = " 7 ";
         const RunOutcome outcome =
             Run(options + Quoted(log) + rules + rest + Quoted(start) + " *.log -EMPTY", lastListed);
-        EXPECT_EQ(FirstLogText,
+        EXPECT_EQ(outcome.started,
                   Started(options + log + rules + rest + start + " *.log -EMPTY" +
                           "; deciding by the last-write time" +
                           (variant.keepNewest > 0
@@ -445,7 +448,7 @@ TEST_P(EndToEndInFlightRunTest, OneSixteenAnd256GiveTheSameRun) {
         // tree was made for: so that the others are held to a run that did
         // right.
         first = outcome;
-        Names listed, logged, removed;
+        Names listed, logged;
         Names left = before;
         std::string refused;
         for (const Event& event : events) {
