@@ -215,7 +215,7 @@ bool TFormMain::OpenLog(const TLeadingOptions& options, const std::vector<std::s
                                       ? RulesRecord(FDecidingTime, FKeepNewest)
                                       : std::string();
         LogLine(VersionText() + " started: " + ArgumentsText(arguments) + rules);
-        if (!FLogBroken)
+        if (MayChange())
             return true;
     } else {
         vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot write the log " + path +
@@ -305,7 +305,10 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     TreeScanner->SetExclusions(FExclusions);
     TreeScanner->SetKeptFile(FLog.FileIdentity());
     FSelection = TSelection(TSelectionRules{FCutOff, FDecidingTime, FKeepNewest});
-    TreeScanner->SetLooksAtWholeFolders(FSelection.RanksFolders());
+    // The walk applies the rules itself, ahead of the events; the handlers
+    // only report.
+    TreeScanner->SetSelection(FSelection);
+    TreeScanner->SetDeletesChosen(!FDryRun);
     TreeScanner->SetInFlight(FInFlight);
     FDeletedCount = 0;
 
@@ -337,45 +340,43 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
 void TFormMain::TreeScannerFileFound(vcl::TObject*) {
     KeepAlive();
     const std::string& path = TreeScanner->FileFound();
-    // What the walk read of the file: from the listing, or from a look it
-    // made for this event (or for the whole folder).
-    const TFileCandidate& found = TreeScanner->FoundFile();
-    if (found.lookError != 0) {
-        CarriedOut(TAct::LookAtFile, found.lookError, path);
+    // The walk has run the file's course under the run's rules already: its
+    // look, the verdict, the fresh look just before a deletion (a file
+    // written, set read-only or hidden since stays), and the deletion itself
+    // through the held folder. The window tells what happened.
+    const TFileResult& result = TreeScanner->FileResult();
+    switch (result.step) {
+    case TFileStep::LookFailed:
+        CarriedOut(TAct::LookAtFile, TreeScanner->FoundFile().lookError, path);
         return;
-    }
-    if (!ChosenForDeletion(FSelection.Decide(TreeScanner->FolderNumber(),
-                                             TreeScanner->FolderFiles(),
-                                             TreeScanner->FoundFileIndex()),
-                           path))
+    case TFileStep::Kept:
+        ChosenForDeletion(result.verdict, path);
         return;
-    if (!MayChange())
+    case TFileStep::FreshLookFailed:
+        CarriedOut(TAct::LookAtFile, result.error, path);
         return;
-    // A file chosen goes only as it is now, read through its held folder:
-    // where the walk looked at it for this event, that look; else a new one.
-    // A file written, set read-only or hidden since stays.
-    TFoundFileLook look;
-    if (!CarriedOut(TAct::LookAtFile, TreeScanner->LookAtFoundFile(look), path))
+    case TFileStep::KeptOnFreshLook:
+        ChosenForDeletion(result.freshVerdict, path);
         return;
-    if (!ChosenForDeletion(FSelection.DecideAgain(look.Facts()), path))
-        return;
-    // The log stays whatever the rules say: the run is on record there. It
-    // is named, in the list beyond its limit too, so that nobody looks for
-    // it among the deleted.
-    if (TreeScanner->IsKeptFile(look)) {
+    case TFileStep::KeptAsLog: {
+        // The log stays whatever the rules say: the run is on record there.
+        // It is named, in the list beyond its limit too, so that nobody looks
+        // for it among the deleted.
         const std::string line = "kept " + path + ": it is this run's log";
         LogLine(line);
         ListLine(line);
         return;
     }
-    // A preview lists what the run would delete: what passed the same look.
-    if (FDryRun) {
+    case TFileStep::Chosen: // a preview lists what passed the same look
+    case TFileStep::Deleted:
         ListDeleted(path);
         return;
+    case TFileStep::DeleteFailed:
+        CarriedOut(TAct::DeleteFile, result.error, path);
+        return;
+    case TFileStep::Stopped:
+        return;
     }
-    // Exactly the file just looked at, through the same held folder.
-    if (CarriedOut(TAct::DeleteFile, TreeScanner->DeleteFoundFile(std::move(look)), path))
-        ListDeleted(path);
 }
 
 bool TFormMain::ChosenForDeletion(TVerdict verdict, const std::string& path) {
@@ -491,13 +492,25 @@ void TFormMain::ReportError(const std::string& line, TExitCode code) {
 }
 
 void TFormMain::LogLine(const std::string& text, const std::string& recorded) {
-    if (!FLog.IsOpen() || FLogBroken)
+    if (!FLog.IsOpen())
         return;
+    if (!FLogFailure.empty()) {
+        // Done ahead of the break (the walk deletes ahead of the events),
+        // and named where it is still on record.
+        if (!recorded.empty())
+            vcl::Application->ErrorLine(FLogFailure + "; not recorded there: " + recorded);
+        return;
+    }
     DWORD error = ERROR_SUCCESS;
     if (FLog.Write(text, error))
         return;
-    FLogBroken = true;
+    FLogFailure = std::string(ErrorPrefix) + "cannot write the log " + FLogFile + ": " +
+                  vcl::SysErrorMessage(error);
     NoteOutcome(TExitCode::Failed);
+    // Nothing more is deleted: the walk stops at once (no effect outside
+    // one).
+    if (TreeScanner != nullptr)
+        TreeScanner->StopWalk();
     // What the line would have recorded is done already: it is named here,
     // where it is still on record.
     std::string rest;
@@ -505,8 +518,7 @@ void TFormMain::LogLine(const std::string& text, const std::string& recorded) {
         rest = "; not recorded there: " + recorded;
     else if (FRunStarted)
         rest = "; the run deletes nothing more";
-    vcl::Application->ErrorLine(std::string(ErrorPrefix) + "cannot write the log " + FLogFile +
-                                ": " + vcl::SysErrorMessage(error) + rest);
+    vcl::Application->ErrorLine(FLogFailure + rest);
 }
 
 std::string TFormMain::ReportLine() const {
@@ -516,7 +528,7 @@ std::string TFormMain::ReportLine() const {
 void TFormMain::EndLog() {
     if (!FLog.IsOpen())
         return;
-    if (!FLogBroken)
+    if (MayChange())
         LogLine((FRunStarted ? ReportLine() : std::string("nothing was run")) + "; " +
                 SecondsText(FLog.ElapsedSeconds()) + " seconds; exit code " +
                 vcl::IntToStr(ExitCode()));

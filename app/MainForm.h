@@ -80,9 +80,10 @@ class TFormMain : public vcl::TForm {
     // An error line on standard error and in the log, and its exit code.
     void ReportError(const std::string& line, TExitCode code);
     // A line of the log, when there is one. A line that cannot be written
-    // stops the deletions (none may go unrecorded) and fails the run; the
-    // path that it records (a deleted file, a removed folder), when it
-    // records one, is named in the error line instead.
+    // stops the walk (StopWalk: none may go unrecorded) and fails the run;
+    // the path that it records (a deleted file, a removed folder), when it
+    // records one, is named in the error line instead, and so is every path
+    // recorded after it (done ahead of the break).
     void LogLine(const std::string& text, const std::string& recorded = std::string());
     // The log's last line (the report line, the elapsed seconds and the exit
     // code), once; the log is closed after it.
@@ -91,7 +92,7 @@ class TFormMain : public vcl::TForm {
     std::string ReportLine() const;
     // Whether the run may still delete and remove: not after a log line
     // failed.
-    bool MayChange() const { return !FLogBroken; }
+    bool MayChange() const { return FLogFailure.empty(); }
 
     void KeepAlive();
     // Whether the rules' verdict on the file at `path` is to delete it; a
@@ -138,8 +139,10 @@ class TFormMain : public vcl::TForm {
     // --log: the log's file and the log, open from FormCreate to its last line.
     std::string FLogFile;
     TRunLog FLog;
-    // A line of the log could not be written: the run deletes nothing more.
-    bool FLogBroken = false;
+    // Why a line of the log could not be written, as its error line begins
+    // ("snipwood: cannot write the log ..."); empty while every line could.
+    // Once set, the run deletes nothing more.
+    std::string FLogFailure;
     // Only rises (NoteOutcome); read by the main block after the message loop.
     TExitCode FExitCode = TExitCode::Done;
     // Why the command line was not read (an argument it cannot carry), or "".

@@ -86,10 +86,15 @@ TVerdict TSelection::Decide(uint64_t folder, std::span<const TFileCandidate> fil
     return ReadOnlyVerdict(file);
 }
 
-TVerdict TSelection::DecideAgain(const TFileCandidate& fresh) const {
-    if (const std::optional<TVerdict> kept = AgeVerdict(fresh, FRules))
+TVerdict TSelection::DecideUnranked(const TFileCandidate& file) const {
+    if (const std::optional<TVerdict> kept = AgeVerdict(file, FRules))
         return *kept;
-    return ReadOnlyVerdict(fresh);
+    return ReadOnlyVerdict(file);
+}
+
+TVerdict TSelection::DecideAgain(const TFileCandidate& fresh) const {
+    // The ranking was made on the first values and stands.
+    return DecideUnranked(fresh);
 }
 
 void TSelection::Rank(uint64_t folder, std::span<const TFileCandidate> files) {

@@ -73,6 +73,11 @@ class TSelection {
     // among the newest, read-only; else Delete.
     TVerdict Decide(uint64_t folder, std::span<const TFileCandidate> files, std::size_t index);
 
+    // The verdict on one file of a folder that is not ranked (RanksFolders
+    // false): what Decide gives then. It reads the rules alone, so that the
+    // walk's workers may ask it for many files at once.
+    TVerdict DecideUnranked(const TFileCandidate& file) const;
+
     // The rules applied again to a file chosen for deletion, on the look
     // made just before its deletion: a file written, made read-only or
     // hidden since the first look stays. The ranking is not made again.

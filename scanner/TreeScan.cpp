@@ -11,6 +11,16 @@
 // listing did not give what the handlers decide on, and those files
 // reported in sorted order; no listing is open while a handler runs.
 //
+// With rules set (SetSelection), each matching file's whole course (its
+// first look where the listing gave a name alone, the verdict, the fresh
+// look, the deletion) is one task; with more than one call in flight the
+// tasks run on the workers (CallPool.h), at most a window of files ahead of
+// the event being delivered, and the events still come one after another
+// on the calling thread, each once its file's task is done. The calling
+// thread makes a call of its own (enter, list, remove, reopen) only when no
+// task is in flight: a folder's files are all delivered before the walk
+// goes on, so the calls at once never outnumber the workers.
+//
 // Lists are collected first and then sorted in one go, which costs
 // O(n log n) for a folder of n entries (TEntryList, about 75 bytes per
 // listed entry at the peak of the sort: measured 55 MB for the 667,000
@@ -18,6 +28,7 @@
 // where a path string and a list item per file cost several times that.
 #include "TreeScan.h"
 
+#include "CallPool.h"
 #include "EntryList.h"
 #include "FolderWalk.h"
 #include "Listing.h"
@@ -28,7 +39,13 @@
 #include "vcl/SysUtils.h"
 #include "win32.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <exception>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -86,9 +103,25 @@ void TTreeScanner::SetKeptFile(const std::optional<TFileIdentity>& file) {
     FKeptFile = file;
 }
 
-// The walk under way: its levels, the masks, and what the handlers of the
-// current event may act on.
+// The walk under way: its levels, the masks, what the handlers of the
+// current event may act on, and, with rules set, the tasks ahead of the
+// events.
 struct TTreeScanner::TWalk {
+    // One file's task and what it found, in the read-ahead window.
+    struct FileSlot {
+        // Where the listing gave a name alone and the folder is not looked
+        // at as a whole: the values of the look the task made (FoundFile).
+        TFileCandidate first;
+        TFileResult result;
+        // How long its deletion took, where it was deleted (InOrder).
+        uint64_t deleteNanos = 0;
+        // Set under `doneLock` by the thread that ran the task once it is
+        // done; the calling thread reads `first` and `result` only after
+        // it has seen it set (WaitFor), and clears it before the slot is
+        // posted again, when no task holds the slot.
+        bool finished = false;
+    };
+
     struct Level {
         // The folder's name within its parent, as the system takes it, and
         // the identity its parent's listing gave it (the start's: as opened).
@@ -147,9 +180,93 @@ struct TTreeScanner::TWalk {
     walk::FileLook eventLook;
     // During OnDirectoryDone: the finished level is levels.back().
     bool inDoneEvent = false;
+
+    // The rules the walk applies itself, copied for the search (Decide
+    // ranks on the copy, on the calling thread alone), or none.
+    std::optional<TSelection> selection;
+    bool deletesChosen = true;
+    // Whether every matching file of a folder is read before its first file
+    // event: LooksAtWholeFolders, or rules that rank folders.
+    bool wholeFolders = false;
+    // Set by StopWalk, never cleared: from then on every call of the walk,
+    // on any thread, is answered ERROR_OPERATION_ABORTED unasked.
+    std::atomic<bool> stopped{false};
+    // Whether the application had ended, or a quit message was waiting
+    // already, when the search began (an earlier window's close): only an
+    // end that comes during the search (this window's close) stops it.
+    bool endedBefore = false;
+    // The read-ahead window: the file `index` of the visited folder has
+    // slot index % slots.size(), and is posted only once the file a window
+    // before it has been delivered, so that a folder of any size costs this
+    // many slots: 2 * MaxBatch per call in flight, at least 64 (about 100
+    // bytes each); one without workers.
+    std::vector<FileSlot> slots;
+    // For the tasks of the visited folder, unchanged while they run: its
+    // held folder, and its path as the events show it (the seam's folder;
+    // FFileFound changes under the tasks as the events are delivered).
+    const walk::HeldFolder* visited = nullptr;
+    std::string visitedPath;
+    // With rules that rank folders: the verdict on each matching file of the
+    // visited folder, decided on the calling thread before the first task.
+    std::vector<TVerdict> verdicts;
+    // During OnFileFound with rules set: the slot of the event's file.
+    const FileSlot* eventSlot = nullptr;
+
+    // The seam's call before a step, unless the walk was stopped: asked
+    // again after it, so that a step whose seam call saw the stop (a test
+    // that stops the walk meanwhile) makes no call.
+    DWORD Before(TWalkStep step, std::string_view folder, std::string_view name) const {
+        if (stopped.load(std::memory_order_acquire))
+            return ERROR_OPERATION_ABORTED;
+        const DWORD answer = BeforeWalkStep(step, folder, name);
+        if (answer == 0 && stopped.load(std::memory_order_acquire))
+            return ERROR_OPERATION_ABORTED;
+        return answer;
+    }
+    FileSlot& SlotOf(std::size_t index) { return slots[index % slots.size()]; }
+    // The end of the task of the batch that starts at file `first`, told by
+    // the thread that ran it; and the calling thread's wait for one file's.
+    void Finish(std::size_t first);
+    void WaitFor(const FileSlot& slot);
+    // The visited folder's tasks (InOrder): files [first, first + batch)
+    // of its taskCount files each; unchanged while any is in flight.
+    std::size_t taskCount = 0;
+    std::size_t batch = 1;
+    // Whether the visited folder's tasks run on the calling thread now; and
+    // the mean time of a file's task run there, less its deletion, of the
+    // walk so far (each new one weighs an eighth), in nanoseconds.
+    bool onCaller = true;
+    uint64_t courseNanos = 0;
+    // Guards every slot's `finished` and `waiting`; `done` wakes the calling
+    // thread, the one that ever waits, when it is waiting.
+    std::mutex doneLock;
+    std::condition_variable done;
+    bool waiting = false;
+    // The tasks, on whichever thread, for the batch of files from `first`:
+    // the first look at each, into `candidates`; and each file's whole
+    // course, into its slot.
+    static void RunFirstLooks(void* context, std::size_t first);
+    static void RunCourses(void* context, std::size_t first);
+    void Course(std::size_t index, FileSlot& slot) const;
+
+    // The workers, with more than one call in flight; with one, none, and
+    // every task runs on the calling thread just before its event. Last, so
+    // that it goes first: its workers end before anything their tasks read.
+    std::unique_ptr<TCallPool> pool;
 };
 
 namespace {
+
+// The most files one task of the walk deals with, one after another: enough
+// that handing them over costs little beside their calls.
+constexpr std::size_t MaxBatch = 32;
+// A file's task that takes this long on average is one of a store that
+// answers slowly (a share, a cold disk: a warm cache answers in a few
+// microseconds): the walk's tasks go to the workers from then on.
+constexpr uint64_t SlowCourseNanos = 20000;
+// A folder of this many matching files goes to the workers whatever its
+// calls take: there are enough of them to keep every worker busy.
+constexpr std::size_t LargeFolder = 4096;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
@@ -230,6 +347,21 @@ void TTreeScanner::Search() {
             kept.fileLow = FKeptFile->fileIndex;
             FWalk->kept = kept;
         }
+        if (vcl::Application != nullptr) {
+            MSG waiting{};
+            FWalk->endedBefore =
+                vcl::Application->Terminated() ||
+                PeekMessageA(&waiting, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+        }
+        FWalk->selection = FSelection;
+        FWalk->deletesChosen = FDeletesChosen;
+        FWalk->wholeFolders = FLooksAtWholeFolders || (FSelection && FSelection->RanksFolders());
+        // The window: enough files ahead to keep every worker busy while the
+        // events of a few are delivered, few enough to cost little.
+        FWalk->slots = std::vector<TWalk::FileSlot>(
+            FInFlight > 1 ? std::max<std::size_t>(64, 2 * MaxBatch * FInFlight) : 1);
+        if (FInFlight > 1)
+            FWalk->pool = std::make_unique<TCallPool>(FInFlight);
         // Every held folder is given back however the walk ends, also
         // through a handler's exception.
         struct EndOfWalk {
@@ -300,7 +432,7 @@ bool TTreeScanner::HoldLevel(std::size_t depth) {
     std::deque<TWalk::Level>& levels = FWalk->levels;
     if (levels[depth].folder.Held())
         return true;
-    if (levels[depth].lost)
+    if (levels[depth].lost || FWalk->stopped.load(std::memory_order_acquire))
         return false;
     std::size_t held = depth;
     while (held > 0 && !levels[held].folder.Held())
@@ -342,8 +474,13 @@ void TTreeScanner::VisitFolder() {
     TWalk& walk = *FWalk;
     const std::size_t depth = walk.levels.size() - 1;
     TWalk::Level& level = walk.levels.back();
-    if (vcl::Application != nullptr)
+    if (vcl::Application != nullptr) {
         vcl::Application->ProcessMessages();
+        // The window was closed (or the program asked to end): nothing more
+        // is done, and what was done is still reported.
+        if (vcl::Application->Terminated() && !walk.endedBefore)
+            StopWalk();
+    }
     Fire(OnDirectoryFound);
     // FileFound holds what it held before the event (the last file of the
     // parent, say), with the parent's path as its prefix.
@@ -351,6 +488,8 @@ void TTreeScanner::VisitFolder() {
     FFileFound.resize(parentLength);
     FFileFound.append(FDirectoryFound, parentLength, std::string::npos);
     ++walk.folderNumber;
+    walk.visited = &level.folder;
+    walk.visitedPath.assign(FFileFound, 0, level.pathLength);
 
     DWORD error = EnterLevel();
     if (error == 0)
@@ -376,12 +515,14 @@ DWORD TTreeScanner::EnterLevel() {
         level.identity = level.folder.Id();
         return error;
     }
+    if (walk.stopped.load(std::memory_order_acquire))
+        return ERROR_OPERATION_ABORTED;
     if (level.lost)
         return ERROR_PATH_NOT_FOUND;
     const std::size_t parentLength = walk.levels[depth - 1].pathLength;
     const std::string_view path(FFileFound);
-    DWORD error = BeforeWalkStep(TWalkStep::Entering, path.substr(0, parentLength),
-                                 path.substr(parentLength, level.pathLength - parentLength - 1));
+    DWORD error = walk.Before(TWalkStep::Entering, path.substr(0, parentLength),
+                              path.substr(parentLength, level.pathLength - parentLength - 1));
     if (error == 0) {
         const walk::HeldFolder& parent = walk.levels[depth - 1].folder;
         error = walk::EnterFolder(parent, level.name, level.identity, level.folder);
@@ -407,7 +548,7 @@ DWORD TTreeScanner::ListLevel() {
     TListing listing(
         {&walk.masks, &walk.exclusions, FRecursive, FFindHiddenFiles, FFindHiddenFolders},
         level.subfolders, walk.files);
-    DWORD error = BeforeWalkStep(TWalkStep::Listing, FFileFound, std::string_view());
+    DWORD error = walk.Before(TWalkStep::Listing, FFileFound, std::string_view());
     if (error == 0)
         error = walk::ListFolder(level.folder, TListing::Take, &listing);
     level.subfolders.Sort();
@@ -415,7 +556,7 @@ DWORD TTreeScanner::ListLevel() {
     walk.filesDetailed = listing.Detailed();
     if (walk.filesDetailed)
         walk.candidates = listing.SortedCandidates();
-    else if (FLooksAtWholeFolders)
+    else if (walk.wholeFolders)
         walk.candidates.resize(walk.files.Count());
     return error;
 }
@@ -451,14 +592,93 @@ TFileCandidate FailedLook(DWORD error) {
 // at the file's own event.
 void TTreeScanner::LookAtListedFiles() {
     TWalk& walk = *FWalk;
-    if (walk.filesDetailed || !FLooksAtWholeFolders)
+    if (walk.filesDetailed || !walk.wholeFolders)
         return;
-    walk::FileLook look;
-    for (std::size_t index = 0; index < walk.files.Count(); ++index) {
-        walk.fileIndex = index;
-        const DWORD error = LookAtFileNow(look);
-        walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
-        look.Release();
+    InOrder(TWalk::RunFirstLooks, walk.files.Count(), [](std::size_t, const TWalk::FileSlot&) {});
+}
+
+// Runs `task` for each of the visited folder's `count` files, ahead in the
+// window on the workers (or, without them, each just before its turn), and
+// hands each file's slot to `deliver` in the files' order once its task is
+// done. However this ends, also by a handler's exception, no task is left
+// running: one that ends early stops the walk first, so that the tasks
+// still in flight make no more calls.
+template <class Deliver>
+void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deliver) {
+    TWalk& walk = *FWalk;
+    struct Settle {
+        TWalk& walk;
+        std::size_t delivered = 0;
+        std::size_t posted = 0;
+        ~Settle() {
+            if (delivered == posted)
+                return;
+            walk.stopped.store(true, std::memory_order_release);
+            for (; delivered < posted; ++delivered)
+                walk.WaitFor(walk.SlotOf(delivered));
+        }
+    } settle{walk};
+    const std::size_t window = walk.slots.size();
+    walk.taskCount = count;
+    // Where the calls answer at once (a warm cache), handing them to the
+    // workers costs more than they do, but for a folder large enough to
+    // keep every worker busy a while: the folder's tasks then run here, one
+    // by one, and are timed; once they prove slow (a share, a cold disk),
+    // the rest of the folder, and every folder after it, goes to the
+    // workers. Only between two tasks, so that the calls at once never
+    // outnumber the workers.
+    const bool large = count >= LargeFolder;
+    walk.onCaller = !walk.pool || (!large && walk.courseNanos < SlowCourseNanos);
+    walk.batch = 1;
+    const auto toTheWorkers = [&] {
+        walk.onCaller = false;
+        // Enough batches that every worker has two, each as long as that
+        // allows up to MaxBatch: a folder of a few files spreads over the
+        // workers, one of many hands them over a few dozen at a time.
+        walk.batch =
+            std::clamp<std::size_t>((count - settle.posted) / (4 * FInFlight), 1, MaxBatch);
+    };
+    if (!walk.onCaller)
+        toTheWorkers();
+    for (std::size_t index = 0; index < count; ++index) {
+        while (settle.posted < count &&
+               std::min(settle.posted + walk.batch, count) <= index + window) {
+            const std::size_t end = std::min(settle.posted + walk.batch, count);
+            for (std::size_t file = settle.posted; file < end; ++file) {
+                TWalk::FileSlot& slot = walk.SlotOf(file);
+                slot.first = TFileCandidate();
+                slot.result = TFileResult();
+                slot.deleteNanos = 0;
+                slot.finished = false;
+            }
+            const std::size_t first = settle.posted;
+            settle.posted = end;
+            if (!walk.onCaller) {
+                walk.pool->Post(task, &walk, first);
+                continue;
+            }
+            const auto began = std::chrono::steady_clock::now();
+            task(&walk, first);
+            const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::steady_clock::now() - began);
+            // Its deletion is not counted: the deletions of one folder wait
+            // for each other in the file system (its lock on the folder),
+            // and more of them at once only spin there. One task held up
+            // once (a cold entry, the scheduler) weighs at most four times
+            // the bound: it takes three slow ones in a row.
+            const uint64_t looked = static_cast<uint64_t>(took.count()) -
+                                    std::min<uint64_t>(walk.SlotOf(first).deleteNanos,
+                                                       static_cast<uint64_t>(took.count()));
+            const uint64_t sample = std::min<uint64_t>(looked, 4 * SlowCourseNanos);
+            walk.courseNanos = walk.courseNanos - walk.courseNanos / 8 + sample / 8;
+            if (walk.pool && walk.courseNanos >= SlowCourseNanos)
+                toTheWorkers();
+        }
+        const TWalk::FileSlot& slot = walk.SlotOf(index);
+        walk.WaitFor(slot);
+        // Counted first: the slot is done with whatever the handler does.
+        ++settle.delivered;
+        deliver(index, slot);
     }
 }
 
@@ -470,7 +690,7 @@ DWORD TTreeScanner::LookAtFileNow(walk::FileLook& look) {
     const std::string_view shown = walk.files.Name(walk.fileIndex);
     SystemName(shown, walk.files.Extra(walk.fileIndex), FileNameSkip, walk.file);
     look.Release();
-    if (const DWORD refused = BeforeWalkStep(
+    if (const DWORD refused = walk.Before(
             TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength), shown))
         return refused;
     return walk::LookAtFile(level.folder, walk.file, look);
@@ -482,7 +702,11 @@ DWORD TTreeScanner::LookAtFileNow(walk::FileLook& look) {
 void TTreeScanner::ReportFiles() {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
-    const bool looksAtEach = !walk.filesDetailed && !FLooksAtWholeFolders;
+    if (walk.selection) {
+        ReportCourses();
+        return;
+    }
+    const bool looksAtEach = !walk.filesDetailed && !walk.wholeFolders;
     for (std::size_t index = 0; index < walk.files.Count(); ++index) {
         walk.fileIndex = index;
         if (looksAtEach) {
@@ -499,24 +723,65 @@ void TTreeScanner::ReportFiles() {
         walk.inFileEvent = false;
         walk.eventLook.Release();
     }
+    DropFiles();
+}
+
+// The visited folder's files, done with.
+void TTreeScanner::DropFiles() {
+    TWalk& walk = *FWalk;
     walk.files = TEntryList();
     walk.candidates = std::vector<TFileCandidate>();
+    walk.verdicts = std::vector<TVerdict>();
     walk.eventFile = TFileCandidate();
     walk.filesDetailed = true;
+}
+
+// With rules set: each file's course is run ahead (InOrder), and its event
+// tells what happened. Where the rules rank the folder, every verdict is
+// given first, on the first values of all its files.
+void TTreeScanner::ReportCourses() {
+    TWalk& walk = *FWalk;
+    const TWalk::Level& level = walk.levels.back();
+    const std::size_t count = walk.files.Count();
+    if (walk.selection->RanksFolders()) {
+        walk.verdicts.resize(count);
+        for (std::size_t index = 0; index < count; ++index)
+            walk.verdicts[index] =
+                walk.selection->Decide(walk.folderNumber, walk.candidates, index);
+    }
+    InOrder(TWalk::RunCourses, count, [&](std::size_t index, const TWalk::FileSlot& slot) {
+        walk.fileIndex = index;
+        FFileFound.resize(level.pathLength);
+        FFileFound.append(walk.files.Name(index));
+        ++FFileEvents;
+        walk.inFileEvent = true;
+        walk.eventSlot = &slot;
+        struct EndOfEvent {
+            TWalk& walk;
+            ~EndOfEvent() {
+                walk.inFileEvent = false;
+                walk.eventSlot = nullptr;
+            }
+        } endOfEvent{walk};
+        Fire(OnFileFound);
+    });
+    DropFiles();
 }
 
 const TFileCandidate& TTreeScanner::FoundFile() const {
     static const TFileCandidate none;
     if (!FWalk || !FWalk->inFileEvent)
         return none;
-    return FWalk->candidates.empty() ? FWalk->eventFile : FWalk->candidates[FWalk->fileIndex];
+    if (!FWalk->candidates.empty())
+        return FWalk->candidates[FWalk->fileIndex];
+    return FWalk->eventSlot != nullptr ? FWalk->eventSlot->first : FWalk->eventFile;
 }
 
 std::span<const TFileCandidate> TTreeScanner::FolderFiles() const {
     if (!FWalk || !FWalk->inFileEvent)
         return {};
     if (FWalk->candidates.empty())
-        return std::span<const TFileCandidate>(&FWalk->eventFile, 1);
+        return std::span<const TFileCandidate>(&FoundFile(), 1);
     return FWalk->candidates;
 }
 
@@ -547,12 +812,15 @@ void TTreeScanner::SetInFlight(unsigned calls) {
 }
 
 void TTreeScanner::StopWalk() {
-    // Not yet: the walk that applies the rules itself is to come.
+    if (FWalk)
+        FWalk->stopped.store(true, std::memory_order_release);
 }
 
 const TFileResult& TTreeScanner::FileResult() const {
     static const TFileResult none;
-    return none;
+    if (!FWalk || !FWalk->inFileEvent || FWalk->eventSlot == nullptr)
+        return none;
+    return FWalk->eventSlot->result;
 }
 
 void TTreeScanner::SetLooksAtWholeFolders(bool on) {
@@ -572,7 +840,7 @@ bool TFoundFileLook::Taken() const {
 
 DWORD TTreeScanner::LookAtFoundFile(TFoundFileLook& look) {
     look = TFoundFileLook();
-    if (!FWalk || !FWalk->inFileEvent) {
+    if (!FWalk || !FWalk->inFileEvent || FWalk->selection) {
         look.FFacts = FailedLook(ERROR_INVALID_FUNCTION);
         return ERROR_INVALID_FUNCTION;
     }
@@ -604,6 +872,135 @@ bool IsTheKeptFile(const walk::Identity& looked, const walk::Identity& kept) {
 
 } // namespace
 
+void TTreeScanner::TWalk::Finish(std::size_t first) {
+    const std::size_t end = std::min(first + batch, taskCount);
+    if (onCaller) {
+        // Ran on the calling thread, which alone reads it.
+        for (std::size_t index = first; index < end; ++index)
+            SlotOf(index).finished = true;
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(doneLock);
+    for (std::size_t index = first; index < end; ++index)
+        SlotOf(index).finished = true;
+    if (waiting)
+        done.notify_one();
+}
+
+void TTreeScanner::TWalk::WaitFor(const FileSlot& slot) {
+    if (onCaller)
+        return; // every task so far ran on this thread, just before
+    std::unique_lock<std::mutex> hold(doneLock);
+    waiting = true;
+    done.wait(hold, [&slot] { return slot.finished; });
+    waiting = false;
+}
+
+void TTreeScanner::TWalk::RunFirstLooks(void* context, std::size_t first) {
+    TWalk& walk = *static_cast<TWalk*>(context);
+    walk::Name name;
+    walk::FileLook look;
+    const std::size_t end = std::min(first + walk.batch, walk.taskCount);
+    for (std::size_t index = first; index < end; ++index) {
+        const std::string_view shown = walk.files.Name(index);
+        SystemName(shown, walk.files.Extra(index), FileNameSkip, name);
+        DWORD error = walk.Before(TWalkStep::LookingAt, walk.visitedPath, shown);
+        if (error == 0)
+            error = walk::LookAtFile(*walk.visited, name, look);
+        walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
+        look.Release();
+    }
+    walk.Finish(first);
+}
+
+void TTreeScanner::TWalk::RunCourses(void* context, std::size_t first) {
+    TWalk& walk = *static_cast<TWalk*>(context);
+    const std::size_t end = std::min(first + walk.batch, walk.taskCount);
+    for (std::size_t index = first; index < end; ++index)
+        walk.Course(index, walk.SlotOf(index));
+    walk.Finish(first);
+}
+
+// One file's course under the rules. Only a look made by this very course a
+// moment before can lead to the deletion: where the first values came from
+// the listing or from the folder's looks ahead, the file is looked at afresh
+// and decided again; where they are this course's own look (a name-only
+// listing, an unranked folder), that look is the one a deletion uses, as a
+// handler's look at its event was.
+void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
+    TFileResult& result = slot.result;
+    if (stopped.load(std::memory_order_acquire)) {
+        result.step = TFileStep::Stopped;
+        return;
+    }
+    // One buffer per thread for the system's form of the name: a name of
+    // every file would otherwise cost an allocation.
+    thread_local walk::Name name;
+    const std::string_view shown = files.Name(index);
+    SystemName(shown, files.Extra(index), FileNameSkip, name);
+    walk::FileLook look;
+    if (candidates.empty()) {
+        DWORD error = Before(TWalkStep::LookingAt, visitedPath, shown);
+        if (error == 0)
+            error = walk::LookAtFile(*visited, name, look);
+        if (error != 0) {
+            slot.first = FailedLook(error);
+            result.step = TFileStep::LookFailed;
+            return;
+        }
+        slot.first = CandidateOf(look);
+        result.verdict = selection->DecideUnranked(slot.first);
+        if (result.verdict != TVerdict::Delete) {
+            result.step = TFileStep::Kept;
+            return;
+        }
+        result.freshVerdict = result.verdict;
+    } else {
+        const TFileCandidate& first = candidates[index];
+        if (first.lookError != 0) {
+            result.step = TFileStep::LookFailed;
+            return;
+        }
+        result.verdict = verdicts.empty() ? selection->DecideUnranked(first) : verdicts[index];
+        if (result.verdict != TVerdict::Delete) {
+            result.step = TFileStep::Kept;
+            return;
+        }
+        DWORD error = Before(TWalkStep::LookingAt, visitedPath, shown);
+        if (error == 0)
+            error = walk::LookAtFile(*visited, name, look);
+        if (error != 0) {
+            result.step = TFileStep::FreshLookFailed;
+            result.error = error;
+            return;
+        }
+        result.freshVerdict = selection->DecideAgain(CandidateOf(look));
+        if (result.freshVerdict != TVerdict::Delete) {
+            result.step = TFileStep::KeptOnFreshLook;
+            return;
+        }
+    }
+    if (kept && IsTheKeptFile(look.Id(), *kept)) {
+        result.step = TFileStep::KeptAsLog;
+        return;
+    }
+    if (!deletesChosen) {
+        result.step = TFileStep::Chosen;
+        return;
+    }
+    DWORD error = Before(TWalkStep::Deleting, visitedPath, shown);
+    if (error == 0) {
+        const auto began = std::chrono::steady_clock::now();
+        error = walk::DeleteLookedFile(*visited, name, std::move(look));
+        slot.deleteNanos =
+            static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::steady_clock::now() - began)
+                                      .count());
+    }
+    result.step = error == 0 ? TFileStep::Deleted : TFileStep::DeleteFailed;
+    result.error = error;
+}
+
 bool TTreeScanner::IsKeptFile(const TFoundFileLook& look) const {
     return look.Taken() && FWalk && FWalk->kept && IsTheKeptFile(look.FLook->Id(), *FWalk->kept);
 }
@@ -611,7 +1008,7 @@ bool TTreeScanner::IsKeptFile(const TFoundFileLook& look) const {
 DWORD TTreeScanner::DeleteFoundFile(TFoundFileLook&& look) {
     // Used up whatever the outcome.
     TFoundFileLook used = std::move(look);
-    if (!FWalk || !FWalk->inFileEvent)
+    if (!FWalk || !FWalk->inFileEvent || FWalk->selection)
         return ERROR_INVALID_FUNCTION;
     if (!used.Taken() || used.FScanner != this || used.FEvent != FFileEvents)
         return ERROR_INVALID_PARAMETER;
@@ -620,8 +1017,8 @@ DWORD TTreeScanner::DeleteFoundFile(TFoundFileLook&& look) {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
     const std::string_view path(FFileFound);
-    if (const DWORD refused = BeforeWalkStep(TWalkStep::Deleting, path.substr(0, level.pathLength),
-                                             path.substr(level.pathLength)))
+    if (const DWORD refused = walk.Before(TWalkStep::Deleting, path.substr(0, level.pathLength),
+                                          path.substr(level.pathLength)))
         return refused;
     return walk::DeleteLookedFile(level.folder, walk.file, std::move(*used.FLook));
 }
@@ -634,10 +1031,13 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     if (!FWalk || !FWalk->inDoneEvent)
         return ERROR_INVALID_FUNCTION;
     TWalk& walk = *FWalk;
+    // A stopped walk holds no parent any more (HoldLevel), and asks nothing.
+    if (walk.stopped.load(std::memory_order_acquire))
+        return ERROR_OPERATION_ABORTED;
     const std::size_t depth = walk.levels.size() - 1;
     if (depth == 0) {
         // The start has no held parent: it goes by its path, as written.
-        if (const DWORD refused = BeforeWalkStep(TWalkStep::Removing, std::string(), walk.start))
+        if (const DWORD refused = walk.Before(TWalkStep::Removing, std::string(), walk.start))
             return refused;
         return RemoveStartFolder(walk.start, walk.levels[0].identity);
     }
@@ -646,9 +1046,9 @@ DWORD TTreeScanner::RemoveDoneDirectory() {
     if (!parent.folder.Held())
         return ERROR_PATH_NOT_FOUND;
     const std::string_view path(FFileFound);
-    if (const DWORD refused = BeforeWalkStep(
-            TWalkStep::Removing, path.substr(0, parent.pathLength),
-            path.substr(parent.pathLength, level.pathLength - parent.pathLength - 1)))
+    if (const DWORD refused =
+            walk.Before(TWalkStep::Removing, path.substr(0, parent.pathLength),
+                        path.substr(parent.pathLength, level.pathLength - parent.pathLength - 1)))
         return refused;
     return walk::RemoveFolder(parent.folder, level.name, level.identity);
 }

@@ -1,10 +1,13 @@
 // TTreeScanner: a non-visual component that walks a folder tree depth-first
 // and reports, through events, each folder, its matching files in sorted
 // order, each subfolder walked the same way, and the folder as finished; and
-// a folder that the system would not list. It changes nothing on disk itself;
-// a handler may act on the file or folder of its event through the scanner's
-// held folders (LookAtFoundFile, DeleteFoundFile, RemoveDoneDirectory), never
-// by a path that could have come to lead elsewhere.
+// a folder that the system would not list. Given the rules (SetSelection),
+// it deletes the files they choose itself, ahead of the events, and each
+// OnFileFound tells what it did; without them it changes nothing on disk
+// itself, and a handler may act on the file of its event through the
+// scanner's held folders (LookAtFoundFile, DeleteFoundFile). Either way a
+// handler may remove a finished folder (RemoveDoneDirectory); nothing is
+// ever reached by a path that could have come to lead elsewhere.
 //
 // The walk is its own: a stack of levels, one per folder from the start
 // down to the one being walked, and no recursion, so that any depth works;
@@ -115,7 +118,8 @@ class TTreeScanner : public vcl::TComponent {
     // attributes, the size and the times (Windows), the listing's; where it
     // gives a name and kind alone (Linux), a look that the walk made through
     // the held folder just before the event (or, with LooksAtWholeFolders,
-    // before the folder's first file event). A look that failed is told by
+    // before the folder's first file event; with rules set, the look that
+    // the file's task made, ahead of the event). A look that failed is told by
     // the candidate's lookError. Empty values at every other event.
     const TFileCandidate& FoundFile() const;
     // During OnFileFound, the matching files of the found file's folder in
@@ -254,6 +258,11 @@ class TTreeScanner : public vcl::TComponent {
     DWORD ListLevel();
     void LookAtListedFiles();
     void ReportFiles();
+    void ReportCourses();
+    void DropFiles();
+    template <class Deliver>
+    void InOrder(void (*task)(void* context, std::size_t index), std::size_t count,
+                 Deliver deliver);
     bool HoldLevel(std::size_t depth);
     void GiveBackAbove(std::size_t depth);
     // The seam's call before the look at the walk's file fileIndex of the

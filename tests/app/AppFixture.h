@@ -35,6 +35,7 @@ struct TFormMainInspector {
     static uint32_t LastKeepAlive(const TFormMain& f) { return f.FLastKeepAlive; }
     static void KeepAlive(TFormMain& f) { f.KeepAlive(); }
     static void SetKeepNewest(TFormMain& f, uint32_t count) { f.FKeepNewest = count; }
+    static void SetInFlight(TFormMain& f, unsigned calls) { f.FInFlight = calls; }
 };
 
 class RecordingWidgetSet : public vcl::TWidgetSet {

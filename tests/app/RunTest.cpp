@@ -55,13 +55,18 @@ TEST_F(Run, FilesThatVanishOrAppearDuringTheRun) {
     tree.File("b.log", FileTicks(2001, 1, 1));
     tree.File("c.log", FileTicks(2001, 1, 1));
     TFormMain* form = Window();
-    BeforeEachFile(form, [&](const std::string& path) {
-        if (path == tree.Path("a.log")) {
-            std::remove(tree.Path("c.log").c_str());   // vanishes after the listing
-            tree.File("d.log", FileTicks(2001, 1, 1)); // appears after it
-        }
+    // At the first look, whichever file's it is: the listing is done, and no
+    // file is looked at yet (the walk looks ahead of the events).
+    bool changed = false;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
+        if (step != TWalkStep::LookingAt || changed)
+            return;
+        changed = true;
+        std::remove(tree.Path("c.log").c_str());   // vanishes after the listing
+        tree.File("d.log", FileTicks(2001, 1, 1)); // appears after it
     });
     form->TimerRunTimer(nullptr);
+    testseams::Reset();
     EXPECT_EQ(Listed(form), (std::vector<std::string>{tree.Path("a.log"), tree.Path("b.log")}));
     EXPECT_EQ(TFormMainInspector::DeletedCount(*form), 2);
     EXPECT_EQ(form->LabelReport->Caption(), "2 files deleted");
@@ -430,11 +435,16 @@ TEST_F(Run, FilesKeptByTheRulesAreNoError) {
     tree.File("young.log", FileTicks(2100, 1, 1));
     tree.File("gone.log", FileTicks(2001, 1, 1));
     TFormMain* form = Window();
-    BeforeEachFile(form, [&](const std::string& path) {
-        if (path == tree.Path("fixed.log"))
+    // Gone after the listing, before any look (the walk looks ahead).
+    bool removed = false;
+    testseams::SetWalkStepProbe([&](TWalkStep step, std::string_view, std::string_view) {
+        if (step == TWalkStep::LookingAt && !removed) {
+            removed = true;
             std::remove(tree.Path("gone.log").c_str());
+        }
     });
     form->TimerRunTimer(nullptr);
+    testseams::Reset();
     tree.SetReadOnly("fixed.log", false);
     EXPECT_TRUE(widgets->errorLines.empty());
     EXPECT_EQ(tree.List(), (std::vector<std::string>{"fixed.log", "young.log"}));

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Utils.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,11 @@ TUtilsCalls CurrentUtilsCalls = SystemUtilsCalls;
 std::optional<std::string> TestLine;
 WalkStepProbe TheWalkStepProbe;
 WalkStepAnswer TheWalkStepAnswer;
+// The walk takes its steps on several threads at once with calls in
+// flight: one step at a time goes through the probe and the answer, so that
+// a test's own state needs no lock of its own. Recursive, so that a probe
+// may take a step of its own.
+std::recursive_mutex WalkStepLock;
 
 } // namespace
 
@@ -31,14 +37,17 @@ TUtilsCalls& UtilsCalls() {
 }
 
 void SetWalkStepProbe(WalkStepProbe probe) {
+    const std::lock_guard<std::recursive_mutex> hold(WalkStepLock);
     TheWalkStepProbe = std::move(probe);
 }
 
 void SetWalkStepAnswer(WalkStepAnswer answer) {
+    const std::lock_guard<std::recursive_mutex> hold(WalkStepLock);
     TheWalkStepAnswer = std::move(answer);
 }
 
 void Reset() {
+    const std::lock_guard<std::recursive_mutex> hold(WalkStepLock);
     TestLine.reset();
     TheWalkStepProbe = nullptr;
     TheWalkStepAnswer = nullptr;
@@ -72,6 +81,7 @@ BOOL SystemFreeLibrary(HMODULE module) {
 }
 
 DWORD BeforeWalkStep(TWalkStep step, std::string_view folder, std::string_view name) {
+    const std::lock_guard<std::recursive_mutex> hold(testseams::WalkStepLock);
     if (testseams::TheWalkStepProbe)
         testseams::TheWalkStepProbe(step, folder, name);
     return testseams::TheWalkStepAnswer ? testseams::TheWalkStepAnswer(step, folder, name) : 0;

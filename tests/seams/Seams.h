@@ -43,7 +43,9 @@ TUtilsCalls& UtilsCalls();
 
 // Called just before each step of the tree scanner's walk, with the step,
 // the path of the folder it is taken in and the name it is taken on
-// (WalkStep.h); nullptr for none.
+// (WalkStep.h); nullptr for none. The walk may take its steps on worker
+// threads: the probe and the answer are called for one step at a time, on
+// whichever thread takes it.
 using WalkStepProbe =
     std::function<void(TWalkStep step, std::string_view folder, std::string_view name)>;
 void SetWalkStepProbe(WalkStepProbe probe);
