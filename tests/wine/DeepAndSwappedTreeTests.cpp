@@ -2,14 +2,15 @@
 // Wine can make or change while the run goes on: a chain of folders far
 // deeper than MAX_PATH and than a recursive walk's stack would allow, and a
 // folder swapped for a symbolic link to a folder outside the tree during
-// the run; and a log on a file system that fills during the run. All need
-// Wine's Unix side and skip elsewhere.
+// the run, also with calls in flight; and a log on a file system that fills
+// during the run. All need Wine's Unix side and skip elsewhere.
 #include "SnipwoodProcess.h"
 #include "TempTree.h"
 #include "UnixSide.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -229,6 +230,81 @@ TEST_F(UnixSideTest, AFolderSwappedForALinkOutDuringTheRunLeadsNowhere) {
     EXPECT_EQ(tree.List(),
               (Names{"m-target/", "m-target/sub/", "m-target/sub/y.log", "m-target/x.log"}));
 }
+
+// The same swap with 1, 16 and 256 calls in flight. With calls in flight
+// the walk may have listed, entered and trimmed the folder ahead of the
+// swap, through the folder it held, which the swap only renames; or it
+// meets the link at the name: either way nothing outside the tree is
+// touched, and whatever of the folder is gone the log names.
+class EndToEndSwapInFlightTest : public UnixSideTest,
+                                 public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(EndToEndSwapInFlightTest, AFolderSwappedForALinkOutLeadsNowhere) {
+    constexpr int BigFiles = 3000;
+    const int64_t old = testsupport::NowTicks() - 30 * testsupport::TicksPerDay;
+    for (int i = 0; i < BigFiles; ++i)
+        tree.File("a-big/f" + std::to_string(10000 + i) + ".log", old);
+    tree.File("m-target/x.log", old);
+    tree.File("m-target/sub/y.log", old);
+    tree.File("z-after/z.log", old);
+    TempTree outside;
+    outside.File("keep.log", old);
+    outside.File("sub/deep.log", old);
+    const std::string unixOutside = UnixNameOf(outside.Path());
+    ASSERT_FALSE(unixOutside.empty());
+    // The link goes from the Unix side: Wine would remove what it leads to.
+    cleanUp = "cd '" + unixTree + "' && if [ -L m-target ]; then rm m-target; fi && " +
+              "if [ -d m-held ]; then mv m-held m-target; fi";
+
+    const std::string first = tree.Path("a-big/f10000.log");
+    const std::string lastBig =
+        tree.Path("a-big/f" + std::to_string(10000 + BigFiles - 1) + ".log");
+    const std::string log = logs.Path("run.log");
+    const std::string errors = logs.Path("errors.txt");
+    DWORD code = 12345;
+    bool swappedInTime = false;
+    {
+        SnipwoodProcess process("--in-flight " + std::to_string(GetParam()) + " --log " +
+                                    Quoted(log) + " 7 " + Quoted(tree.Path()) +
+                                    " *.log -EMPTY -MIN",
+                                -1, errors);
+        ASSERT_TRUE(WaitUntilGone({first}, 120000)) << "the run did not begin";
+        ASSERT_TRUE(RunShell("cd '" + unixTree + "' && mv m-target m-held && ln -s '" +
+                                 unixOutside + "' m-target",
+                             Marker("swapped")))
+            << "the folder could not be swapped";
+        swappedInTime = Exists(lastBig);
+        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
+    }
+    RecordProperty("exit_code", static_cast<int>(code));
+    EXPECT_TRUE(swappedInTime) << "the walk was done with a-big before the swap: nothing was shown";
+    EXPECT_EQ(outside.List(), (Names{"keep.log", "sub/", "sub/deep.log"}));
+    EXPECT_FALSE(Exists(tree.Path("a-big"))) << "a-big, never swapped, should be trimmed and gone";
+    EXPECT_FALSE(Exists(tree.Path("z-after"))) << "z-after, never swapped, should be gone";
+    ASSERT_TRUE(RunShell(cleanUp, Marker("restored")));
+    cleanUp.clear();
+    // What the log names of the swapped folder's tree, as the tree lists it.
+    std::set<std::string> gone;
+    for (const std::string& line : Lines(FileContents(log)))
+        for (const std::string what : {"Z deleted ", "Z removed folder "}) {
+            const std::string::size_type at = line.find(what + tree.Folder() + "m-target");
+            if (at == std::string::npos)
+                continue;
+            std::string relative = line.substr(at + what.size() + tree.Folder().size());
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            gone.insert(relative);
+        }
+    Names left;
+    for (const char* path : {"m-target/", "m-target/sub/", "m-target/sub/y.log", "m-target/x.log"})
+        if (gone.count(path) == 0)
+            left.push_back(path);
+    EXPECT_EQ(tree.List(), left) << "what is gone of the folder is what the log names";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EndToEndSwapInFlightTest, ::testing::Values(1u, 16u, 256u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return "InFlight" + std::to_string(info.param);
+                         });
 
 // A log on a file system that fills in the middle of a run: a tmpfs of
 // 128 KiB mounted from the Unix side (as root; elsewhere the test skips).
