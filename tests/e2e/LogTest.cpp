@@ -272,7 +272,10 @@ TEST_F(Log, ARunStoppedBySignalStillWritesItsLastLine) {
     constexpr int Files = 1200;
     for (int i = 0; i < Files; ++i)
         tree.File("f" + std::to_string(10000 + i) + ".log", Old);
-    const Lines arguments = {"--log", LogPath(), "7", tree.Path(), "*.log", "-MIN"};
+    // One call at a time, the files deleted before the stop are the first
+    // ones in order (the stop with calls in flight: InFlightTest).
+    const Lines arguments = {"--in-flight", "1",         "--log", LogPath(),
+                             "7",           tree.Path(), "*.log", "-MIN"};
     StartedProgram program(arguments);
     // The labels and the first deleted path: the walk is under way, and the
     // pipe soon holds the program in a write until the signal is in.

@@ -43,10 +43,15 @@ class LogWriting : public ProgramTest {
     }
 
     // After a run that could not write its log to the end: every file that
-    // is gone is named once, in the log or on the one error line, and the
-    // log holds whole lines only; the files not deleted are all still there.
+    // is gone is named once, in the log or on an error line, and the log
+    // holds whole lines only; the files not deleted are all still there.
+    // One call at a time, the break stops the run at the file it failed to
+    // record, which the one error line names. With calls in flight, the
+    // files deleted ahead of the break are named each on a line of its own,
+    // as many as were in flight, and the run may have reached the end.
     void ExpectEveryDeletionNamed(const Lines& names, const std::string& log,
-                                  const ProgramResult& result, const std::string& reason) {
+                                  const ProgramResult& result, const std::string& reason,
+                                  bool oneAtATime) {
         const Lines texts = LogTexts(FileContents(log));
         std::set<std::string> named;
         for (const std::string& text : texts) {
@@ -55,10 +60,20 @@ class LogWriting : public ProgramTest {
             }
         }
         const std::regex errorLine("snipwood: cannot write the log " + log + ": " + reason +
-                                   "; not recorded there: (.*)\n");
-        std::smatch parts;
-        ASSERT_TRUE(std::regex_match(result.err, parts, errorLine)) << result.err;
-        EXPECT_TRUE(named.insert(parts[1]).second) << parts[1];
+                                   "; not recorded there: (.*)");
+        std::istringstream lines(result.err);
+        int errorLines = 0;
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch parts;
+            ASSERT_TRUE(std::regex_match(line, parts, errorLine)) << line;
+            EXPECT_TRUE(named.insert(parts[1]).second) << parts[1];
+            ++errorLines;
+        }
+        if (oneAtATime) {
+            EXPECT_EQ(errorLines, 1) << result.err;
+        } else {
+            EXPECT_GE(errorLines, 1) << result.err;
+        }
         int gone = 0;
         for (const std::string& name : names) {
             const bool there = tree.Exists(name);
@@ -67,42 +82,59 @@ class LogWriting : public ProgramTest {
         }
         EXPECT_EQ(named.size(), static_cast<std::size_t>(gone));
         EXPECT_GT(gone, 0);
-        EXPECT_LT(gone, static_cast<int>(names.size())) << "the log never stopped the run";
+        if (oneAtATime) {
+            EXPECT_LT(gone, static_cast<int>(names.size())) << "the log never stopped the run";
+        }
     }
 };
 
-TEST_F(LogWriting, AFullDiskLosesNoDeletionAndLeavesNoTornLine) {
-    logs.Dir("small");
-    ScopedMount small(ScopedMount::Kind::Tmpfs, logs.Path("small"), "", "128k");
-    if (!small.Mounted())
-        GTEST_SKIP() << small.Failure();
-    // Room the next run gets once this is gone.
-    std::ofstream(logs.Path("small/filler"), std::ios::binary) << std::string(16384, 'x');
-    const Lines names = OldFiles(3000);
-    const std::string log = logs.Path("small/run.log");
-    const auto result = Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, {}, 1);
-    ExpectEveryDeletionNamed(names, log, result, "There is not enough space on the disk");
+// One call at a time, and the program's default of calls in flight.
+const char* const InFlightCounts[] = {"1", "16"};
 
-    // With room made, the next run's block starts on a line of its own.
-    std::remove(logs.Path("small/filler").c_str());
-    const std::string before = FileContents(log);
-    tree.File("young.log", testsupport::NowTicks());
-    Snipwood({"--log", log, "7", tree.Path(), "young.log", "-MIN"});
-    const std::string after = FileContents(log);
-    ASSERT_EQ(after.compare(0, before.size(), before), 0);
-    const Lines next = LogTexts(after.substr(before.size()));
-    ASSERT_EQ(next.size(), 2u);
-    EXPECT_TRUE(next[0].find(" started: ") != std::string::npos) << next[0];
+TEST_F(LogWriting, AFullDiskLosesNoDeletionAndLeavesNoTornLine) {
+    for (const char* inFlight : InFlightCounts) {
+        SCOPED_TRACE(std::string("--in-flight ") + inFlight);
+        TempTree logFolder;
+        logFolder.Dir("small");
+        ScopedMount small(ScopedMount::Kind::Tmpfs, logFolder.Path("small"), "", "128k");
+        if (!small.Mounted())
+            GTEST_SKIP() << small.Failure();
+        // Room the next run gets once this is gone.
+        std::ofstream(logFolder.Path("small/filler"), std::ios::binary) << std::string(16384, 'x');
+        const Lines names = OldFiles(3000);
+        const std::string log = logFolder.Path("small/run.log");
+        const auto result = Snipwood(
+            {"--in-flight", inFlight, "--log", log, "7", tree.Path(), "*.log", "-MIN"}, {}, 1);
+        ExpectEveryDeletionNamed(names, log, result, "There is not enough space on the disk",
+                                 std::string(inFlight) == "1");
+
+        // With room made, the next run's block starts on a line of its own.
+        std::remove(logFolder.Path("small/filler").c_str());
+        const std::string before = FileContents(log);
+        tree.File("young.log", testsupport::NowTicks());
+        Snipwood({"--log", log, "7", tree.Path(), "young.log", "-MIN"});
+        const std::string after = FileContents(log);
+        ASSERT_EQ(after.compare(0, before.size(), before), 0);
+        const Lines next = LogTexts(after.substr(before.size()));
+        ASSERT_EQ(next.size(), 2u);
+        EXPECT_TRUE(next[0].find(" started: ") != std::string::npos) << next[0];
+        for (const std::string& name : tree.List())
+            std::remove(tree.Path(name).c_str());
+    }
 }
 
+// One call at a time: the limit holds for every file the program writes, its
+// captured standard error too, which the many lines of a run with calls in
+// flight would pass (the full disk above shows those).
 TEST_F(LogWriting, AFileSizeLimitFailsTheRunAsAFullDiskDoes) {
     const Lines names = OldFiles(400);
     const std::string log = logs.Path("run.log");
     ProgramOptions limited;
     limited.fileSizeLimit = 16384;
-    const auto result = Snipwood({"--log", log, "7", tree.Path(), "*.log", "-MIN"}, limited, 1);
+    const auto result =
+        Snipwood({"--in-flight", "1", "--log", log, "7", tree.Path(), "*.log", "-MIN"}, limited, 1);
     ExpectEveryDeletionNamed(names, log, result,
-                             "The file size exceeds the limit allowed and cannot be saved");
+                             "The file size exceeds the limit allowed and cannot be saved", true);
     EXPECT_LE(FileContents(log).size(), 16384u);
 }
 

@@ -333,8 +333,12 @@ TEST_F(UnixSideTest, AFullDiskLosesNoDeletionAndLeavesNoTornLine) {
     const std::string log = small + "\\run.log";
     const std::string errors = logs.Path("errors.txt");
     {
-        SnipwoodProcess process(
-            "--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) + " *.log -MIN", -1, errors);
+        // One call at a time, the break stops the run at the file it could
+        // not record: one error line (with calls in flight, one per file
+        // deleted ahead of the break: the Linux end-to-end tests).
+        SnipwoodProcess process("--in-flight 1 --log " + Quoted(log) + " 7 " + Quoted(tree.Path()) +
+                                    " *.log -MIN",
+                                -1, errors);
         DWORD code = 12345;
         ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
         EXPECT_EQ(code, 1u) << FileContents(errors);
