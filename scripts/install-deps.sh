@@ -2,7 +2,9 @@
 # Installs the Debian packages that building Snipwood needs; with --tests,
 # also those that its tests need: Xvfb and X tools, the Windows cross
 # compilers for 32-bit and 64-bit Windows, the 64-bit Wine, for the package
-# tests dpkg-dev, man-db, systemd, xmllint and unzip; and the 32-bit Wine
+# tests dpkg-dev, man-db, systemd, xmllint and unzip, for the slow store of
+# the bench and its test FUSE 3 (fuse3, libfuse3-dev, pkg-config) and fd
+# (fd-find) to time against; and the 32-bit Wine
 # wherever 32-bit x86 programs can be made to run:
 #
 # - where the kernel executes them (scripts/can-run-i386.sh answers native,
@@ -43,7 +45,8 @@ say() {
 build_packages=(cmake g++ make libfltk1.3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool x11-utils imagemagick twm
   mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
-  findutils time dpkg-dev man-db groff-base systemd libxml2-utils unzip binutils)
+  findutils time dpkg-dev man-db groff-base systemd libxml2-utils unzip binutils
+  fuse3 libfuse3-dev pkg-config fd-find)
 
 export DEBIAN_FRONTEND=noninteractive
 changed=0
