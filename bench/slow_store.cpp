@@ -36,6 +36,7 @@
 #include <linux/openat2.h>
 #include <map>
 #include <string>
+#include <string_view>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -133,24 +134,17 @@ class RoundTrip {
 // and that name ("." for the root itself). Closes what it opened.
 class ParentFolder {
   public:
-    explicit ParentFolder(const char* path) {
-        std::string relative = path[0] == '/' ? path + 1 : path;
+    explicit ParentFolder(const char* path) : FName(LastName(path)) {
+        const std::string_view relative = Relative(path);
         const size_t slash = relative.rfind('/');
-        if (relative.empty()) {
-            FName = ".";
+        if (slash == std::string_view::npos) {
             FFolder = backingFolder;
             return;
         }
-        if (slash == std::string::npos) {
-            FName = relative;
-            FFolder = backingFolder;
-            return;
-        }
-        FName = relative.substr(slash + 1);
         open_how how = {};
         how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
         how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const std::string folder = relative.substr(0, slash);
+        const std::string folder(relative.substr(0, slash));
         const long fd = syscall(SYS_openat2, backingFolder, folder.c_str(), &how, sizeof how);
         if (fd < 0)
             FError = errno;
@@ -170,10 +164,19 @@ class ParentFolder {
     const char* Name() const { return FName.c_str(); }
 
   private:
+    static std::string_view Relative(const char* path) { return path[0] == '/' ? path + 1 : path; }
+    static std::string LastName(const char* path) {
+        const std::string_view relative = Relative(path);
+        if (relative.empty())
+            return ".";
+        const size_t slash = relative.rfind('/');
+        return std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+    }
+
     int FFolder = -1;
     int FOwned = -1;
     int FError = 0;
-    std::string FName;
+    const std::string FName;
 };
 
 // The FUSE answer for a call's result: 0 or -errno.
@@ -211,6 +214,9 @@ void* Init(fuse_conn_info* connection, fuse_config* config) {
     // Each status read is a round trip of its own, as on a share that does
     // not hand out attributes with its listings.
     connection->want &= ~FUSE_CAP_READDIRPLUS;
+    // Lookups of names in one folder at once, as a share serves them.
+    if (connection->capable & FUSE_CAP_PARALLEL_DIROPS)
+        connection->want |= FUSE_CAP_PARALLEL_DIROPS;
     return nullptr;
 }
 
