@@ -86,9 +86,15 @@ call_floor=${CALL_FLOOR:-$tools/bench/call_floor}
 keep_priority=${KEEP_PRIORITY:-$tools/bench/libkeep_priority.so}
 slow_store="$tools/bench/slow_store"
 parallel_stat="$tools/bench/parallel_stat"
-# Whether the program under test has the option at all (older builds do not).
+# Whether the program under test has the option at all (older builds do
+# not): its help names it, or a preview of an empty folder with it runs.
 inFlightOption=0
-env -u DISPLAY "$snipwood" --help 2>/dev/null | grep -q -- '--in-flight' && inFlightOption=1
+mkdir -p "$work/probe"
+if env -u DISPLAY "$snipwood" --help 2>/dev/null | grep -q -- '--in-flight' ||
+  env -u DISPLAY "$snipwood" --in-flight 1 --dry-run 7 "$work/probe/" '*.log' -MIN >/dev/null 2>&1; then
+  inFlightOption=1
+fi
+rmdir "$work/probe"
 
 # Runs a command, prints "seconds peak_kb cpu_seconds" (user and system).
 measure() {

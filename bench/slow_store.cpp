@@ -2,20 +2,24 @@
 // backing folder that waits a fixed time in every metadata call, as a
 // network share's round trip does, and serves many calls at once.
 //
-//   slow_store [--delay-ms MS] [--cache-seconds S] [--threads N]
+//   slow_store [--delay-ms MS] [--name-seconds S] [--threads N]
 //              [--stats FILE] [--foreground] BACKING MOUNT_POINT
 //
 // The wait (default 0.5 ms) is in getattr (and so in every lookup), access,
 // readlink, mknod, mkdir, unlink, rmdir, symlink, rename, link, chmod, chown,
 // truncate, utimens, open, create, flush, release, fsync, statfs, opendir,
 // readdir (once per listing buffer) and releasedir; reads and writes of file
-// contents go through without one. Names and attributes stay in the kernel's
-// cache for S seconds (default 1, as the Linux SMB client keeps them); a
-// missing name is never cached. Without --foreground the program returns
-// once the mount is in place; `fusermount3 -u MOUNT_POINT` (or SIGTERM to
-// the foreground program) unmounts it and ends the program, which then
-// writes FILE: the calls per kind and the most calls that were in flight at
-// once (releases left out, as the kernel sends them without waiting).
+// contents go through without one. Listings hand out each name with its
+// attributes, as a share's do; the kernel keeps names for S seconds (default
+// 1, as the Linux SMB client keeps them), attributes not at all, and a
+// missing name is never cached: every status read is a round trip. Only the
+// user who mounted it may use the mount, and the store, not the kernel,
+// checks permissions (with the rights of that user). Without --foreground
+// the program returns once the mount is in place; `fusermount3 -u
+// MOUNT_POINT` (or SIGTERM to the foreground program) unmounts it and ends
+// the program, which then writes FILE: the calls per kind and the most
+// calls that were in flight at once (releases left out, as the kernel sends
+// them without waiting).
 //
 // Every path is resolved below the backing folder with no symbolic link in
 // it (openat2, RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS), and the last name is
@@ -47,7 +51,7 @@ namespace {
 
 struct StoreSettings {
     long delayNanoseconds = 500'000;
-    double cacheSeconds = 1.0;
+    double nameSeconds = 1.0;
     unsigned threads = 64;
     std::string statsPath = {};
     bool foreground = false;
@@ -208,13 +212,17 @@ Listing* ListingOf(fuse_file_info* info) {
 void* Init(fuse_conn_info* connection, fuse_config* config) {
     config->use_ino = 1;
     config->hard_remove = 1;
-    config->entry_timeout = settings.cacheSeconds;
-    config->attr_timeout = settings.cacheSeconds;
+    // Names are kept for a while, attributes never: every status read is a
+    // round trip, while a name just listed needs none to be found.
+    config->entry_timeout = settings.nameSeconds;
+    config->attr_timeout = 0;
     config->negative_timeout = 0;
-    // Each status read is a round trip of its own, as on a share that does
-    // not hand out attributes with its listings.
-    connection->want &= ~FUSE_CAP_READDIRPLUS;
-    // Lookups of names in one folder at once, as a share serves them.
+    // Every listing hands out its names with their attributes, as a share's
+    // does; the kernel then knows the names, and serves the status reads of
+    // one folder at once (lookups of names it has not seen, one at a time).
+    if (connection->capable & FUSE_CAP_READDIRPLUS)
+        connection->want |= FUSE_CAP_READDIRPLUS;
+    connection->want &= ~FUSE_CAP_READDIRPLUS_AUTO;
     if (connection->capable & FUSE_CAP_PARALLEL_DIROPS)
         connection->want |= FUSE_CAP_PARALLEL_DIROPS;
     return nullptr;
@@ -406,7 +414,7 @@ int Opendir(const char* path, fuse_file_info* info) {
 }
 
 int Readdir(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info* info,
-            fuse_readdir_flags) {
+            fuse_readdir_flags flags) {
     RoundTrip trip(Call::Readdir);
     Listing* listing = ListingOf(info);
     if (offset != listing->offset) {
@@ -425,8 +433,14 @@ int Readdir(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_
         struct stat status = {};
         status.st_ino = entry->d_ino;
         status.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
+        fuse_fill_dir_flags withAttributes = static_cast<fuse_fill_dir_flags>(0);
+        const bool dotName =
+            std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0;
+        if ((flags & FUSE_READDIR_PLUS) && !dotName &&
+            fstatat(dirfd(listing->stream), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+            withAttributes = FUSE_FILL_DIR_PLUS;
         const off_t next = telldir(listing->stream);
-        if (fill(buffer, entry->d_name, &status, next, static_cast<fuse_fill_dir_flags>(0)) != 0)
+        if (fill(buffer, entry->d_name, &status, next, withAttributes) != 0)
             return 0; // the buffer is full: this entry goes first next time
         listing->pending = nullptr;
         listing->offset = next;
@@ -474,7 +488,7 @@ fuse_operations StoreOperations() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: slow_store [--delay-ms MS] [--cache-seconds S] [--threads N]\n"
+    std::fprintf(stderr, "usage: slow_store [--delay-ms MS] [--name-seconds S] [--threads N]\n"
                          "                  [--stats FILE] [--foreground] BACKING MOUNT_POINT\n");
     return 2;
 }
@@ -497,9 +511,9 @@ bool ReadSettings(int argc, char** argv) {
             if (*end != '\0' || milliseconds < 0 || milliseconds > 10'000)
                 return false;
             settings.delayNanoseconds = static_cast<long>(milliseconds * 1e6);
-        } else if (option == "--cache-seconds") {
-            settings.cacheSeconds = std::strtod(value, &end);
-            if (*end != '\0' || settings.cacheSeconds < 0)
+        } else if (option == "--name-seconds") {
+            settings.nameSeconds = std::strtod(value, &end);
+            if (*end != '\0' || settings.nameSeconds < 0)
                 return false;
         } else if (option == "--threads") {
             const long threads = std::strtol(value, &end, 10);
@@ -541,7 +555,7 @@ int main(int argc, char** argv) {
 
     char program[] = "slow_store";
     char optionFlag[] = "-o";
-    char mountOptions[] = "allow_other,default_permissions,fsname=slow_store,subtype=slow_store";
+    char mountOptions[] = "fsname=slow_store,subtype=slow_store";
     char* fuseArguments[] = {program, optionFlag, mountOptions, nullptr};
     fuse_args arguments = FUSE_ARGS_INIT(3, fuseArguments);
     const fuse_operations operations = StoreOperations();
