@@ -376,7 +376,7 @@ rm -rf "$work/empty"
 delete_case "delete 200k/1000 folders" 1000 200000 "$deleteRounds" "walk <= 1.1x" snip find floor
 delete_case "delete 1M/5000 folders" 5000 1000000 "$bigDeleteRounds" "whole <= 0.8x" snip find fd floor
 scan_case "scan 1M/5000 folders" 5000 1000000 "whole <= 0.5x" snip single find fd floor
-DROP=1 scan_case "cold scan 200k/1000 folders" 1000 200000 "cold cache" snip find fd floor
+DROP=1 scan_case "cold scan 200k/1000" 1000 200000 "cold cache" snip find fd floor
 scan_case "scan 10k x 20 folders" 20 200000 "peak < 32 MB" snip find floor
 scan_case "one folder 10k" 1 10000 "scaling" snip find floor
 scan_case "one folder 100k" 1 100000 "scaling" snip find floor
