@@ -76,7 +76,8 @@ slowDelay=${SLOW_DELAY_MS:-0.5}
 
 tools="$top/build-bench"
 cmake -S "$top" -B "$tools" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-targets=(snipwood make_tree call_floor keep_priority parallel_stat)
+targets=(make_tree call_floor keep_priority parallel_stat)
+[ -n "${BENCH_BUILD:-}" ] || targets+=(snipwood)
 # The slow store is made only where libfuse3 was found.
 grep -q '^FUSE3_FOUND:INTERNAL=1' "$tools/CMakeCache.txt" && targets+=(slow_store)
 cmake --build "$tools" -j2 --target "${targets[@]}" >/dev/null
