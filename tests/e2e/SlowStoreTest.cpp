@@ -201,8 +201,8 @@ bool HasInFlightOption() {
 } // namespace
 
 TEST_F(SlowStore, ARunWithManyCallsInFlightDoesAllTheWork) {
-    // 600 files in 12 folders below 4: .log and .LOG files old and young,
-    // .txt files old, and some old .log files read-only, which stay.
+    // 600 files in 12 folders below 4: .log, .LOG and .txt files, three in
+    // four old, and some old .log files read-only, which stay.
     std::set<std::string> kept, deleted;
     for (int top = 0; top < 4; ++top) {
         for (int sub = 0; sub < 3; ++sub) {
