@@ -1,8 +1,9 @@
-// Generates a benchmark tree: make_tree DIR FOLDERS FILES OLD_PERCENT [SIZE]
+// Generates a benchmark tree:
+//   make_tree DIR FOLDERS FILES OLD_PERCENT [SIZE [LOG_PERCENT]]
 // Makes FOLDERS folders (a two-level layout) holding FILES files in all,
-// named so that about a third do not match *.log; OLD_PERCENT of the .log
-// files get a last-write time in 2001, the rest now. Output is the same for
-// the same arguments, so two runs give identical trees.
+// named so that about a third (or all but LOG_PERCENT) do not match *.log;
+// OLD_PERCENT of the .log files get a last-write time in 2001, the rest now.
+// Output is the same for the same arguments, so two runs give identical trees.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: make_tree DIR FOLDERS FILES OLD_PERCENT [SIZE]\n");
+        std::fprintf(stderr,
+                     "usage: make_tree DIR FOLDERS FILES OLD_PERCENT [SIZE [LOG_PERCENT]]\n");
         return 2;
     }
     const std::string root = argv[1];
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
     const long files = std::atol(argv[3]);
     const long oldPercent = std::atol(argv[4]);
     const long size = argc > 5 ? std::atol(argv[5]) : 0;
+    // Without it two thirds match, as in the trees of the older rows.
+    const long logPercent = argc > 6 ? std::atol(argv[6]) : -1;
     if (mkdir(root.c_str(), 0755) != 0 && errno != EEXIST) {
         std::perror(root.c_str());
         return 1;
@@ -44,7 +48,8 @@ int main(int argc, char** argv) {
         const long here = files / folders + (f < files % folders ? 1 : 0);
         for (long i = 0; i < here; ++i, ++made) {
             seed = seed * 6364136223846793005UL + 1442695040888963407UL;
-            const bool isLog = (seed >> 33) % 3 != 0;
+            const bool isLog = logPercent < 0 ? (seed >> 33) % 3 != 0
+                                              : static_cast<long>((seed >> 33) % 100) < logPercent;
             const bool isOld = static_cast<long>((seed >> 40) % 100) < oldPercent;
             const std::string name = folder + "/file" + std::to_string(made) +
                                      (isLog ? ((seed >> 20) % 2 ? ".log" : ".LOG") : ".txt");

@@ -3,7 +3,9 @@
 # also those that its tests need: Xvfb and X tools, the Windows cross
 # compilers for 32-bit and 64-bit Windows, the 64-bit Wine, for the package
 # tests dpkg-dev, man-db, systemd, xmllint and unzip, for the Windows
-# Installer packages wixl, msitools, osslsigncode and openssl; and the 32-bit Wine
+# Installer packages wixl, msitools, osslsigncode and openssl, for the slow
+# store of the bench and its test FUSE 3 (fuse3, libfuse3-dev, pkg-config)
+# and fd (fd-find) to time against; and the 32-bit Wine
 # wherever 32-bit x86 programs can be made to run:
 #
 # - where the kernel executes them (scripts/can-run-i386.sh answers native,
@@ -45,7 +47,7 @@ build_packages=(cmake g++ make libfltk1.3-dev)
 test_packages=(libgtest-dev googletest xvfb xauth xdotool x11-utils imagemagick twm
   mingw-w64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine64
   findutils time dpkg-dev man-db groff-base systemd libxml2-utils unzip binutils
-  wixl msitools osslsigncode openssl)
+  wixl msitools osslsigncode openssl fuse3 libfuse3-dev pkg-config fd-find)
 
 export DEBIAN_FRONTEND=noninteractive
 changed=0
