@@ -85,36 +85,27 @@ struct RuledScan {
         scanner.SetInFlight(inFlight);
         removesEmptied = deletes;
         scanner.OnDirectoryFound = [this](vcl::TObject*) {
-            events.push_back("found " + Relative(scanner.DirectoryFound()));
+            events.push_back("found " + tree.Relative(scanner.DirectoryFound()));
         };
         scanner.OnDirectoryError = [this](vcl::TObject*) {
-            events.push_back("error " + Relative(scanner.FileFound()) + " " +
+            events.push_back("error " + tree.Relative(scanner.FileFound()) + " " +
                              std::to_string(scanner.ErrorCode()));
         };
         scanner.OnFileFound = [this](vcl::TObject*) {
             const TFileResult& result = scanner.FileResult();
-            events.push_back("file " + Relative(scanner.FileFound()) + " " + StepName(result.step) +
-                             " " + std::to_string(static_cast<int>(result.verdict)) + "/" +
+            events.push_back("file " + tree.Relative(scanner.FileFound()) + " " +
+                             StepName(result.step) + " " +
+                             std::to_string(static_cast<int>(result.verdict)) + "/" +
                              std::to_string(static_cast<int>(result.freshVerdict)) + " " +
                              std::to_string(result.error) + " look " +
                              std::to_string(scanner.FoundFile().lookError));
         };
         scanner.OnDirectoryDone = [this](vcl::TObject*) {
-            std::string line = "done " + Relative(scanner.FileFound());
+            std::string line = "done " + tree.Relative(scanner.FileFound());
             if (removesEmptied && scanner.FileFound() != tree.Folder())
                 line += " " + std::to_string(scanner.RemoveDoneDirectory());
             events.push_back(line);
         };
-    }
-
-    std::string Relative(const std::string& path) const {
-        const std::string root = tree.Folder();
-        std::string rest =
-            path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : "<" + path + ">";
-        for (char& c : rest)
-            if (c == testsupport::Delimiter)
-                c = '/';
-        return rest;
     }
 };
 

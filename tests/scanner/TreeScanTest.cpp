@@ -37,29 +37,19 @@ class ScanLog : public ::testing::Test {
 
     void SetUp() override {
         scanner.OnDirectoryFound = [this](vcl::TObject*) {
-            Write("found " + Relative(scanner.DirectoryFound()) + " @" +
-                  Relative(scanner.FileFound()));
+            Write("found " + tree.Relative(scanner.DirectoryFound()) + " @" +
+                  tree.Relative(scanner.FileFound()));
         };
         scanner.OnFileFound = [this](vcl::TObject*) {
-            Write("file " + Relative(scanner.FileFound()));
+            Write("file " + tree.Relative(scanner.FileFound()));
         };
         scanner.OnDirectoryDone = [this](vcl::TObject*) {
-            Write("done " + Relative(scanner.FileFound()));
+            Write("done " + tree.Relative(scanner.FileFound()));
         };
         scanner.OnSearchDone = [this](vcl::TObject*) { Write("search done"); };
     }
 
     void Write(const std::string& line) { events.push_back(line); }
-
-    std::string Relative(const std::string& path) const {
-        const std::string root = tree.Folder();
-        std::string rest =
-            path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : "<" + path + ">";
-        for (char& c : rest)
-            if (c == testsupport::Delimiter)
-                c = '/';
-        return rest;
-    }
 
     std::vector<std::string> Run(const std::string& masks, const std::string& start = "") {
         scanner.SetInitialDirectory(start.empty() ? tree.Path() : start);
@@ -123,7 +113,7 @@ TEST_F(ScanLog, PropertiesAtEachEvent) {
     std::vector<Seen> seen;
     auto note = [&](vcl::TObject* sender) {
         EXPECT_EQ(sender, &scanner);
-        seen.push_back({Relative(scanner.DirectoryFound()), Relative(scanner.FileFound()),
+        seen.push_back({tree.Relative(scanner.DirectoryFound()), tree.Relative(scanner.FileFound()),
                         scanner.FileSize(), scanner.SearchInProgress()});
     };
     scanner.OnDirectoryFound = scanner.OnFileFound = scanner.OnDirectoryDone =
@@ -174,7 +164,7 @@ TEST_F(ScanLog, FilesAndSubfoldersComeInTheOrderOfTheirPaths) {
     }
     std::vector<std::string> seenFiles, seenFolders;
     scanner.OnFileFound = [&](vcl::TObject*) {
-        if (Relative(scanner.FileFound()).find('/') == std::string::npos)
+        if (tree.Relative(scanner.FileFound()).find('/') == std::string::npos)
             seenFiles.push_back(scanner.FileFound());
     };
     scanner.OnDirectoryFound = [&](vcl::TObject*) {
@@ -309,7 +299,7 @@ class ScanErrors : public ScanLog {
         ScanLog::SetUp();
         scanner.OnDirectoryError = [this](vcl::TObject*) {
             codes.push_back(scanner.ErrorCode());
-            Write("error " + Relative(scanner.FileFound()));
+            Write("error " + tree.Relative(scanner.FileFound()));
         };
     }
     std::vector<uint32_t> codes;
@@ -336,7 +326,7 @@ TEST_F(ScanErrors, TheDoneEventTellsAFolderThatCouldNotBeRead) {
     const auto done = scanner.OnDirectoryDone;
     scanner.OnDirectoryDone = [&](vcl::TObject* sender) {
         if (scanner.DoneDirectoryUnread())
-            unread.push_back(Relative(scanner.FileFound()));
+            unread.push_back(tree.Relative(scanner.FileFound()));
         done(sender);
     };
     scanner.OnFileFound = [&](vcl::TObject*) { EXPECT_FALSE(scanner.DoneDirectoryUnread()); };
@@ -538,7 +528,7 @@ TEST_F(ScanLog, TheKeptFileIsNeverDeletedUnderAnyOfItsNames) {
             EXPECT_EQ(scanner.LookAtFoundFile(look), 0u);
             const bool isKept = scanner.IsKeptFile(look);
             const DWORD deletion = scanner.DeleteFoundFile(std::move(look));
-            seen.push_back(Relative(scanner.FileFound()) + (keptBeforeLook ? " before" : "") +
+            seen.push_back(tree.Relative(scanner.FileFound()) + (keptBeforeLook ? " before" : "") +
                            (isKept ? " kept " : " ") + std::to_string(deletion) +
                            (scanner.IsKeptFile(look) ? " still" : ""));
         };
@@ -571,7 +561,7 @@ TEST_F(ScanLog, EachMatchingFileIsReadOnceAndThatLookServesItsDeletion) {
             steps.push_back("look " + std::string(name));
     });
     scanner.OnFileFound = [&](vcl::TObject*) {
-        const std::string name = Relative(scanner.FileFound());
+        const std::string name = tree.Relative(scanner.FileFound());
         steps.push_back("event " + name + " " +
                         std::to_string(Ticks(scanner.FoundFile().lastWrite) == old));
         if (name == "b.txt") {
@@ -612,7 +602,7 @@ TEST_F(ScanLog, WholeFolderLooksComeBeforeTheFoldersFirstFile) {
     });
     std::vector<uint64_t> folders;
     scanner.OnFileFound = [&](vcl::TObject*) {
-        std::string line = "event " + Relative(scanner.FileFound()) + " at " +
+        std::string line = "event " + tree.Relative(scanner.FileFound()) + " at " +
                            std::to_string(scanner.FoundFileIndex()) + ":";
         for (const TFileCandidate& file : scanner.FolderFiles())
             line += Ticks(file.lastWrite) == old     ? " old"
@@ -621,7 +611,7 @@ TEST_F(ScanLog, WholeFolderLooksComeBeforeTheFoldersFirstFile) {
         steps.push_back(line);
         EXPECT_EQ(&scanner.FoundFile(), &scanner.FolderFiles()[scanner.FoundFileIndex()]);
         folders.push_back(scanner.FolderNumber());
-        if (Relative(scanner.FileFound()) == "c.txt") {
+        if (tree.Relative(scanner.FileFound()) == "c.txt") {
             TFoundFileLook look;
             EXPECT_EQ(scanner.LookAtFoundFile(look), 0u);
             EXPECT_EQ(Ticks(look.Facts().lastWrite), old);
@@ -671,7 +661,7 @@ TEST_F(ScanLog, ALookThatFailsIsToldByTheCandidate) {
         scanner.OnFileFound = [&](vcl::TObject*) {
             TFoundFileLook look;
             const DWORD error = scanner.LookAtFoundFile(look);
-            seen.push_back(Relative(scanner.FileFound()) + " " +
+            seen.push_back(tree.Relative(scanner.FileFound()) + " " +
                            std::to_string(scanner.FoundFile().lookError) + " " +
                            std::to_string(Ticks(scanner.FoundFile().lastWrite) != 0) + " " +
                            std::to_string(error) + " " + std::to_string(look.Facts().lookError) +
@@ -931,7 +921,9 @@ TEST_F(ScanLog, AFolderOfManyFilesIsListedInOrder) {
     for (int i = count - 1; i >= 0; --i)
         tree.File("many/" + name(i) + ".dat");
     std::vector<std::string> seen;
-    scanner.OnFileFound = [&](vcl::TObject*) { seen.push_back(Relative(scanner.FileFound())); };
+    scanner.OnFileFound = [&](vcl::TObject*) {
+        seen.push_back(tree.Relative(scanner.FileFound()));
+    };
     Run("*.dat", tree.Path("many"));
     ASSERT_EQ(seen.size(), static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)

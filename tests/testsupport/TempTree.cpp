@@ -216,6 +216,16 @@ std::string TempTree::Folder(const std::string& relative) const {
     return path;
 }
 
+std::string TempTree::Relative(const std::string& path) const {
+    const std::string root = Folder();
+    std::string rest =
+        path.compare(0, root.size(), root) == 0 ? path.substr(root.size()) : "<" + path + ">";
+    for (char& c : rest)
+        if (c == Delimiter)
+            c = '/';
+    return rest;
+}
+
 void TempTree::File(const std::string& relative, const std::string& content) {
     const std::string path = Path(relative);
 #ifdef _WIN32

@@ -50,6 +50,10 @@ class TempTree {
     std::string Path(const std::string& relative = "") const;
     // The same with a final delimiter.
     std::string Folder(const std::string& relative = "") const;
+    // A path as seen from the tree: below its folder, with '/' between the
+    // names; one outside it whole, in angle brackets, so that a report of it
+    // stands out.
+    std::string Relative(const std::string& path) const;
 
     // Makes a file (and its parent folders) holding `content`.
     void File(const std::string& relative, const std::string& content = "");
