@@ -35,14 +35,6 @@ std::string Started(const Lines& arguments, const std::string& rules) {
     return text + rules;
 }
 
-Lines LinesOf(const std::string& text) {
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 std::string TwoDigits(int number) {
     return (number < 10 ? "0" : "") + std::to_string(number);
 }

@@ -295,3 +295,11 @@ std::string ReportText(const std::string& folder, const std::string& masks, cons
         text += line + "\n";
     return text + std::to_string(count) + " files deleted\n";
 }
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}

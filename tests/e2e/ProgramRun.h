@@ -47,6 +47,9 @@ struct ProgramOptions {
 
 // The whole of a file, as bytes; empty when it cannot be read.
 std::string FileContents(const std::string& path);
+// The lines of a text, each without its '\n'; a last one without it is no
+// line (a line torn off).
+std::vector<std::string> LinesOf(const std::string& text);
 // The texts after the times of a log's lines, each line checked for its
 // whole form (a time, a blank, a text, a line end): a failure of the test
 // for each that has not.

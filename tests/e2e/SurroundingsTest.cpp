@@ -18,14 +18,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-Lines LinesOf(const std::string& text) {
-    Lines lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
-
 template <class Param> class Surroundings : public testing::TestWithParam<Param> {
   protected:
     TempTree tree;
