@@ -5,6 +5,7 @@
 // has deleted exactly what its log names, whatever the count.
 #include "Privileges.h"
 #include "ProgramRun.h"
+#include "LineDifference.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 using testsupport::NowTicks;
 using testsupport::TempTree;
 using Lines = std::vector<std::string>;
+using testsupport::FirstDifference;
 
 namespace {
 
@@ -50,18 +52,6 @@ std::set<std::string> NamedAfter(const Lines& texts, const std::string& prefix) 
         if (text.rfind(prefix, 0) == 0)
             named.insert(text.substr(prefix.size()));
     return named;
-}
-
-// Where two runs' lines part, for a failure that says it in one line: ""
-// when they are the same.
-std::string FirstDifference(const Lines& seen, const Lines& expected) {
-    for (std::size_t line = 0; line < std::max(seen.size(), expected.size()); ++line) {
-        const std::string a = line < seen.size() ? seen[line] : "(no line)";
-        const std::string b = line < expected.size() ? expected[line] : "(no line)";
-        if (a != b)
-            return "line " + std::to_string(line + 1) + ": " + a + " | expected: " + b;
-    }
-    return "";
 }
 
 class InFlight : public ProgramTest {};

@@ -184,58 +184,15 @@ TEST_F(UnixSideTest, AListedFolderThatCannotBeEnteredIsAFailureNotAFolderGone) {
 // no reparse point, so what keeps the run out is the identity the listing
 // gave: the folder found at that name is not the one listed. The outside
 // holds only this test's own old files, since Wine deletes through a link.
-TEST_F(UnixSideTest, AFolderSwappedForALinkOutDuringTheRunLeadsNowhere) {
-    constexpr int BigFiles = 3000;
-    const int64_t old = testsupport::NowTicks() - 30 * testsupport::TicksPerDay;
-    for (int i = 0; i < BigFiles; ++i)
-        tree.File("a-big/f" + std::to_string(10000 + i) + ".log", old);
-    tree.File("m-target/x.log", old);
-    tree.File("m-target/sub/y.log", old);
-    tree.File("z-after/z.log", old);
-    TempTree outside;
-    outside.File("keep.log", old);
-    outside.File("sub/deep.log", old);
-    const std::string unixOutside = UnixNameOf(outside.Path());
-    ASSERT_FALSE(unixOutside.empty());
-    // The link goes from the Unix side: Wine would remove what it leads to.
-    cleanUp = "cd '" + unixTree + "' && if [ -L m-target ]; then rm m-target; fi && " +
-              "if [ -d m-held ]; then mv m-held m-target; fi";
-
-    const std::string first = tree.Path("a-big/f10000.log");
-    const std::string lastBig =
-        tree.Path("a-big/f" + std::to_string(10000 + BigFiles - 1) + ".log");
-    const std::string errors = logs.Path("errors.txt");
-    DWORD code = 12345;
-    bool swappedInTime = false;
-    {
-        SnipwoodProcess process("7 " + Quoted(tree.Path()) + " *.log -EMPTY -MIN", -1, errors);
-        // The first deletion in a-big comes after the start folder's listing.
-        ASSERT_TRUE(WaitUntilGone({first}, 120000)) << "the run did not begin";
-        ASSERT_TRUE(RunShell("cd '" + unixTree + "' && mv m-target m-held && ln -s '" +
-                                 unixOutside + "' m-target",
-                             Marker("swapped")))
-            << "the folder could not be swapped";
-        swappedInTime = Exists(lastBig);
-        ASSERT_TRUE(process.WaitForExit(240000, code)) << "the program did not end";
-    }
-    // Any exit code will do (0 is seen: the folder listed is gone, as if
-    // removed by another program, which is no failure of the run).
-    RecordProperty("exit_code", static_cast<int>(code));
-    EXPECT_TRUE(swappedInTime) << "the walk was done with a-big before the swap: nothing was shown";
-    EXPECT_EQ(outside.List(), (Names{"keep.log", "sub/", "sub/deep.log"}));
-    EXPECT_FALSE(Exists(tree.Path("a-big"))) << "a-big, never swapped, should be trimmed and gone";
-    EXPECT_FALSE(Exists(tree.Path("z-after"))) << "z-after, never swapped, should be gone";
-    ASSERT_TRUE(RunShell(cleanUp, Marker("restored")));
-    cleanUp.clear();
-    EXPECT_EQ(tree.List(),
-              (Names{"m-target/", "m-target/sub/", "m-target/sub/y.log", "m-target/x.log"}));
-}
-
-// The same swap with 1, 16 and 256 calls in flight. With calls in flight
-// the walk may have listed, entered and trimmed the folder ahead of the
-// swap, through the folder it held, which the swap only renames; or it
-// meets the link at the name: either way nothing outside the tree is
-// touched, and whatever of the folder is gone the log names.
+//
+// With the program's default of calls in flight (0 below: no --in-flight),
+// and with 1, 16 and 256. With calls in flight the walk may have listed,
+// entered and trimmed the folder ahead of the swap, through the folder it
+// held, which the swap only renames; or it meets the link at the name:
+// either way nothing outside the tree is touched, and whatever of the folder
+// is gone the log names. Any exit code will do (0 is seen: the folder
+// listed is gone, as if removed by another program, which is no failure of
+// the run).
 class EndToEndSwapInFlightTest : public UnixSideTest,
                                  public ::testing::WithParamInterface<unsigned> {};
 
@@ -264,8 +221,9 @@ TEST_P(EndToEndSwapInFlightTest, AFolderSwappedForALinkOutLeadsNowhere) {
     DWORD code = 12345;
     bool swappedInTime = false;
     {
-        SnipwoodProcess process("--in-flight " + std::to_string(GetParam()) + " --log " +
-                                    Quoted(log) + " 7 " + Quoted(tree.Path()) +
+        const std::string inFlight =
+            GetParam() == 0 ? std::string() : "--in-flight " + std::to_string(GetParam()) + " ";
+        SnipwoodProcess process(inFlight + "--log " + Quoted(log) + " 7 " + Quoted(tree.Path()) +
                                     " *.log -EMPTY -MIN",
                                 -1, errors);
         ASSERT_TRUE(WaitUntilGone({first}, 120000)) << "the run did not begin";
@@ -301,9 +259,10 @@ TEST_P(EndToEndSwapInFlightTest, AFolderSwappedForALinkOutLeadsNowhere) {
     EXPECT_EQ(tree.List(), left) << "what is gone of the folder is what the log names";
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, EndToEndSwapInFlightTest, ::testing::Values(1u, 16u, 256u),
+INSTANTIATE_TEST_SUITE_P(Counts, EndToEndSwapInFlightTest, ::testing::Values(0u, 1u, 16u, 256u),
                          [](const ::testing::TestParamInfo<unsigned>& info) {
-                             return "InFlight" + std::to_string(info.param);
+                             return info.param == 0 ? std::string("TheDefault")
+                                                    : "InFlight" + std::to_string(info.param);
                          });
 
 // A log on a file system that fills in the middle of a run: a tmpfs of

@@ -536,18 +536,9 @@ TEST_F(EndToEndTest, TheExitCodeFollowsWhatTheRunMet) {
 const std::string ByLastWrite = "; deciding by the last-write time";
 
 std::vector<std::string> LogLines(const std::string& path) {
-    const std::string text = FileContents(path);
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "the last line is not whole: " << text.substr(start);
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
+    if (!WholeLines(FileContents(path), lines))
+        ADD_FAILURE() << "the last line is not whole: " << path;
     return lines;
 }
 

@@ -7,6 +7,7 @@
 // No symbolic link goes into these trees: Wine follows one on every open,
 // and a deletion through it removes its target.
 #include "SnipwoodProcess.h"
+#include "LineDifference.h"
 #include "TempTree.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ using testsupport::TempTree;
 namespace {
 
 using Names = std::vector<std::string>;
+using testsupport::FirstDifference;
 
 constexpr int64_t TicksPerMinute = 60 * 1000 * testsupport::TicksPerMillisecond;
 
@@ -35,16 +37,8 @@ std::string Quoted(const std::string& path) {
 // line that is not whole is a failure.
 Names LinesOf(const std::string& text) {
     Names lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "the last line is not whole: " << text.substr(start);
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
+    if (!WholeLines(text, lines))
+        ADD_FAILURE() << "the last line is not whole: " << text.substr(text.rfind('\n') + 1);
     return lines;
 }
 
@@ -62,17 +56,6 @@ Names LogTexts(const std::string& log) {
 
 std::string Started(const std::string& arguments) {
     return std::string("Snipwood ") + SNIPWOOD_TEST_VERSION + " started: " + arguments;
-}
-
-// Where two runs' lines part, in one line of a failure; "" when they agree.
-std::string FirstDifference(const Names& seen, const Names& expected) {
-    for (std::size_t line = 0; line < std::max(seen.size(), expected.size()); ++line) {
-        const std::string a = line < seen.size() ? seen[line] : "(no line)";
-        const std::string b = line < expected.size() ? expected[line] : "(no line)";
-        if (a != b)
-            return "line " + std::to_string(line + 1) + ": " + a + " | expected: " + b;
-    }
-    return "";
 }
 
 // Waits until a line of the log reads `text` after its time (true), or

@@ -95,6 +95,9 @@ bool IsPadding(const std::string& relativePath);
 
 // The whole contents of a file, "" when it cannot be read.
 std::string FileContents(const std::string& path);
+// The lines of a text whose lines end in CR LF, each without its end, into
+// `lines`; false when the text ends in a line torn off (which is left out).
+bool WholeLines(const std::string& text, std::vector<std::string>& lines);
 
 // Waits until none of the files exists (true), or `timeoutMs` passed.
 bool WaitUntilGone(const std::vector<std::string>& paths, DWORD timeoutMs = 60000);
