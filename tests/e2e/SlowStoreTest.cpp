@@ -42,9 +42,11 @@ dev_t DeviceOf(const std::string& path) {
     return stat(path.c_str(), &status) == 0 ? status.st_dev : 0;
 }
 
-// Runs a program to its end with its output thrown away; its exit code, or
-// -1 when it could not be started.
-int RunQuietly(const std::vector<std::string>& arguments) {
+// Starts a program with its standard output thrown away and its standard
+// error into `errorPath` ("/dev/null" for none), searched for in PATH; 0,
+// or the spawn's error code.
+int StartQuietly(const std::vector<std::string>& arguments, const std::string& errorPath,
+                 pid_t& child) {
     std::vector<char*> argv;
     for (const auto& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -52,11 +54,18 @@ int RunQuietly(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
+    posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0)
+    return failed;
+}
+
+// Runs a program to its end with its output thrown away; its exit code, or
+// -1 when it could not be started.
+int RunQuietly(const std::vector<std::string>& arguments) {
+    pid_t child = -1;
+    if (StartQuietly(arguments, "/dev/null", child) != 0)
         return -1;
     int status = 0;
     waitpid(child, &status, 0);
@@ -78,17 +87,7 @@ class MountedStore {
         const std::vector<std::string> arguments = {program,           "--foreground", "--delay-ms",
                                                     delayMilliseconds, "--stats",      statsPath,
                                                     backing,           mountPoint};
-        std::vector<char*> argv;
-        for (const auto& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, FErrorPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int failed = posix_spawn(&FStore, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const int failed = StartQuietly(arguments, FErrorPath, FStore);
         if (failed != 0) {
             FStore = -1;
             FFailure = "the slow store cannot be started: " + std::string(std::strerror(failed));
