@@ -304,10 +304,9 @@ void TFormMain::TimerRunTimer(vcl::TObject*) {
     TreeScanner->SetFileMaskCommaText(masks);
     TreeScanner->SetExclusions(FExclusions);
     TreeScanner->SetKeptFile(FLog.FileIdentity());
-    FSelection = TSelection(TSelectionRules{FCutOff, FDecidingTime, FKeepNewest});
-    // The walk applies the rules itself, ahead of the events; the handlers
-    // only report.
-    TreeScanner->SetSelection(FSelection);
+    // The walk applies the run's rules itself, ahead of the events; the
+    // handlers only report.
+    TreeScanner->SetSelection(TSelection(TSelectionRules{FCutOff, FDecidingTime, FKeepNewest}));
     TreeScanner->SetDeletesChosen(!FDryRun);
     TreeScanner->SetInFlight(FInFlight);
     FDeletedCount = 0;
@@ -386,7 +385,7 @@ bool TFormMain::ChosenForDeletion(TVerdict verdict, const std::string& path) {
     // other keep is the rules' own.
     if (KeepsAsFailure(verdict))
         ReportError(std::string(ErrorPrefix) + "cannot read the " +
-                        DecidingTimeName(FSelection.Rules().decidingTime) + " of " + path +
+                        DecidingTimeName(FDecidingTime) + " of " + path +
                         ": the file system keeps none",
                     TExitCode::Failed);
     return false;

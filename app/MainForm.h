@@ -121,9 +121,6 @@ class TFormMain : public vcl::TForm {
     uint32_t FKeepNewest = 0;
     // --in-flight, as read: how many calls the walk may have in flight.
     unsigned FInFlight = DefaultInFlight;
-    // The rules of the run: made from FCutOff, FDecidingTime and FKeepNewest
-    // when the run starts (TimerRunTimer), unchanged during it.
-    TSelection FSelection;
     uint32_t FLastKeepAlive = 0;
     // Whether an age was read that allows a run.
     bool FAgeUsable = false;

@@ -2,8 +2,9 @@
 #include "CallPool.h"
 
 TCallPool::TCallPool(unsigned workers) {
-    FWorkers.reserve(workers < 1 ? 1 : workers);
-    for (unsigned number = 0; number < (workers < 1 ? 1 : workers); ++number)
+    const unsigned count = workers < 1 ? 1 : workers;
+    FWorkers.reserve(count);
+    for (unsigned number = 0; number < count; ++number)
         FWorkers.emplace_back([this] { Work(); });
 }
 

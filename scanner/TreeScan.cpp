@@ -248,6 +248,13 @@ struct TTreeScanner::TWalk {
     static void RunFirstLooks(void* context, std::size_t first);
     static void RunCourses(void* context, std::size_t first);
     void Course(std::size_t index, FileSlot& slot) const;
+    // The seam's call before the look at the visited folder's file `shown`
+    // (`name` as the system takes it), then the look, from any thread.
+    DWORD LookAtVisited(std::string_view shown, const walk::Name& name,
+                        walk::FileLook& look) const {
+        const DWORD refused = Before(TWalkStep::LookingAt, visitedPath, shown);
+        return refused != 0 ? refused : walk::LookAtFile(*visited, name, look);
+    }
 
     // The workers, with more than one call in flight; with one, none, and
     // every task runs on the calling thread just before its event. Last, so
@@ -904,9 +911,7 @@ void TTreeScanner::TWalk::RunFirstLooks(void* context, std::size_t first) {
     for (std::size_t index = first; index < end; ++index) {
         const std::string_view shown = walk.files.Name(index);
         SystemName(shown, walk.files.Extra(index), FileNameSkip, name);
-        DWORD error = walk.Before(TWalkStep::LookingAt, walk.visitedPath, shown);
-        if (error == 0)
-            error = walk::LookAtFile(*walk.visited, name, look);
+        const DWORD error = walk.LookAtVisited(shown, name, look);
         walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
         look.Release();
     }
@@ -940,9 +945,7 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
     SystemName(shown, files.Extra(index), FileNameSkip, name);
     walk::FileLook look;
     if (candidates.empty()) {
-        DWORD error = Before(TWalkStep::LookingAt, visitedPath, shown);
-        if (error == 0)
-            error = walk::LookAtFile(*visited, name, look);
+        const DWORD error = LookAtVisited(shown, name, look);
         if (error != 0) {
             slot.first = FailedLook(error);
             result.step = TFileStep::LookFailed;
@@ -966,9 +969,7 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
             result.step = TFileStep::Kept;
             return;
         }
-        DWORD error = Before(TWalkStep::LookingAt, visitedPath, shown);
-        if (error == 0)
-            error = walk::LookAtFile(*visited, name, look);
+        const DWORD error = LookAtVisited(shown, name, look);
         if (error != 0) {
             result.step = TFileStep::FreshLookFailed;
             result.error = error;
