@@ -122,6 +122,41 @@ struct TTreeScanner::TWalk {
         bool finished = false;
     };
 
+    // A subfolder entered and listed ahead of its turn, on a worker, through
+    // its parent's held folder, checked by identity as the walk would when
+    // its turn came (the seam's Entering and Listing steps go with it).
+    // Only the calling thread posts, takes and drops one; the worker that
+    // reads it sets `finished` under `doneLock`, and nothing else of it is
+    // read before that is seen. Taken at its turn (VisitFolder), or dropped:
+    // the walk was stopped, Recursive or the hidden rules changed since, or
+    // the room was wanted for a folder nearer in the walk's order.
+    struct FolderAhead {
+        TWalk* walk = nullptr;
+        // The parent's held folder, which stays held while this is read
+        // (SettleAhead before every release); and the folder as it listed it.
+        const walk::HeldFolder* parent = nullptr;
+        walk::Name name;
+        walk::Identity identity;
+        // The folder's path as the events show it, and the length of its
+        // parent's: the seam's folder and name.
+        std::string path;
+        std::size_t parentLength = 0;
+        TListing::Rules rules{};
+        // What entering and listing it gave: the error of either (entered
+        // when enterError is 0); whether the system was asked to enter it
+        // (not when the seam answered for it); the lists, sorted.
+        walk::HeldFolder folder;
+        DWORD enterError = 0;
+        bool askedToEnter = false;
+        DWORD listError = 0;
+        TEntryList subfolders;
+        TEntryList files;
+        std::vector<TFileCandidate> candidates;
+        bool detailed = true;
+        std::size_t entries = 0;
+        bool finished = false;
+    };
+
     struct Level {
         // The folder's name within its parent, as the system takes it, and
         // the identity its parent's listing gave it (the start's: as opened).
@@ -144,6 +179,14 @@ struct TTreeScanner::TWalk {
         // 34 MB at the peak for a chain of 100,000, 6 MB of it any run's).
         TEntryList subfolders;
         std::size_t next = 0;
+        // The subfolders from `next` on that are read ahead, in order: the
+        // one at `next` first. Only while this level is held. A vector, given
+        // back once empty: a deque would cost some 600 bytes on every level
+        // of a deep chain.
+        std::vector<std::unique_ptr<FolderAhead>> ahead;
+        // This folder's own entering and listing, where its parent read it
+        // ahead: set when the level is pushed, taken by its visit.
+        std::unique_ptr<FolderAhead> readAhead;
     };
 
     std::string start;
@@ -256,6 +299,37 @@ struct TTreeScanner::TWalk {
         return refused != 0 ? refused : walk::LookAtFile(*visited, name, look);
     }
 
+    // The folders read ahead (FolderAhead): how many there are, of at most
+    // `aheadBound` (0 without workers); the depths of the levels that hold
+    // any, shallowest first; and the entries their lists hold, of at most
+    // AheadEntries before no more is posted: the handles held are those of
+    // KeepsHeld and these, and the memory, beside the visited folder's,
+    // that of the few folders in flight past that bound.
+    std::size_t aheadCount = 0;
+    std::size_t aheadBound = 0;
+    std::deque<std::size_t> aheadLevels;
+    std::atomic<std::size_t> aheadEntries{0};
+    // The worker's task of one FolderAhead (`context`), and the calling
+    // thread's wait for it.
+    static void RunAhead(void* context, std::size_t);
+    void WaitForAhead(const FolderAhead& ahead);
+    // Every read ahead of `level` done, before its folder is given back.
+    void SettleAhead(const Level& level);
+    // The read ahead of the subfolder at `level.next`, the level's just
+    // taken at `depth`, the deepest; none where it was not read ahead.
+    std::unique_ptr<FolderAhead> TakeAhead(Level& level, std::size_t depth);
+    // Room for one more: the read ahead furthest in the walk's order, of a
+    // level above `deepest`, dropped if it is done. False if there is none.
+    bool DropFurthest(std::size_t deepest);
+    // The rules of a listing as the scanner's properties have them now.
+    static TListing::Rules ListingRules(const TTreeScanner& scanner);
+    // Listing a folder (`rules`; `path` as the events show
+    // it) into the lists given, sorted, and what the listing gave of each
+    // file (`candidates`, `detailed`); from any thread.
+    DWORD ListInto(const walk::HeldFolder& folder, const TListing::Rules& rules,
+                   std::string_view path, TEntryList& subfolders, TEntryList& files,
+                   std::vector<TFileCandidate>& candidates, bool& detailed) const;
+
     // The workers, with more than one call in flight; with one, none, and
     // every task runs on the calling thread just before its event. Last, so
     // that it goes first: its workers end before anything their tasks read.
@@ -274,6 +348,11 @@ constexpr uint64_t SlowCourseNanos = 20000;
 // A folder of this many matching files goes to the workers whatever its
 // calls take: there are enough of them to keep every worker busy.
 constexpr std::size_t LargeFolder = 4096;
+// The most folders read ahead (FolderAhead), whatever the calls in flight:
+// each holds its folder open. And the most entries their lists may hold
+// before no more is posted (some 75 bytes each).
+constexpr unsigned MostFoldersAhead = 64;
+constexpr std::size_t AheadEntries = std::size_t{1} << 16;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
@@ -367,8 +446,13 @@ void TTreeScanner::Search() {
         // events of a few are delivered, few enough to cost little.
         FWalk->slots = std::vector<TWalk::FileSlot>(
             FInFlight > 1 ? std::max<std::size_t>(64, 2 * MaxBatch * FInFlight) : 1);
-        if (FInFlight > 1)
-            FWalk->pool = std::make_unique<TCallPool>(FInFlight);
+        // The calling thread makes calls of its own beside the workers (the
+        // start's opening, a removal, a folder not read ahead, the tasks of
+        // a folder whose calls answer at once): one call fewer goes to them.
+        if (FInFlight > 1) {
+            FWalk->pool = std::make_unique<TCallPool>(FInFlight - 1);
+            FWalk->aheadBound = std::min(FInFlight, MostFoldersAhead);
+        }
         // Every held folder is given back however the walk ends, also
         // through a handler's exception.
         struct EndOfWalk {
@@ -393,6 +477,7 @@ void TTreeScanner::Walk() {
         if (level.next < level.subfolders.Count()) {
             const std::size_t index = level.next++;
             const std::string_view shown = level.subfolders.Name(index);
+            std::unique_ptr<TWalk::FolderAhead> readAhead = walk.TakeAhead(level, depth);
             if (!FRecursive) {
                 FFileFound.resize(level.pathLength);
                 FFileFound.append(shown);
@@ -414,6 +499,8 @@ void TTreeScanner::Walk() {
             // The parent is held to enter the child through it; one that
             // cannot be reached again leaves the child unreached too.
             child.lost = !HoldLevel(depth);
+            child.readAhead = std::move(readAhead);
+            ReadAhead(std::string_view(FDirectoryFound).substr(0, level.pathLength));
             walk.levels.push_back(std::move(child));
             VisitFolder();
             continue;
@@ -421,6 +508,7 @@ void TTreeScanner::Walk() {
         // The level is finished: its folder is given back before its
         // handlers run, and its parent held, through which it is removed.
         FFileFound.resize(level.pathLength);
+        walk.SettleAhead(level);
         level.folder.Release();
         if (depth > 0)
             HoldLevel(depth - 1);
@@ -457,8 +545,10 @@ bool TTreeScanner::HoldLevel(std::size_t depth) {
             }
             return false;
         }
-        if (at - 1 > held && !KeepsHeld(at - 1, depth))
+        if (at - 1 > held && !KeepsHeld(at - 1, depth)) {
+            FWalk->SettleAhead(levels[at - 1]);
             levels[at - 1].folder.Release();
+        }
     }
     return true;
 }
@@ -470,8 +560,10 @@ void TTreeScanner::GiveBackAbove(std::size_t depth) {
     std::deque<TWalk::Level>& levels = FWalk->levels;
     for (std::size_t distance = HeldNearTheBottom; distance < depth; distance *= 2) {
         const std::size_t above = depth - distance;
-        if (!KeepsHeld(above, depth))
+        if (!KeepsHeld(above, depth)) {
+            FWalk->SettleAhead(levels[above]);
             levels[above].folder.Release();
+        }
     }
 }
 
@@ -498,9 +590,8 @@ void TTreeScanner::VisitFolder() {
     walk.visited = &level.folder;
     walk.visitedPath.assign(FFileFound, 0, level.pathLength);
 
-    DWORD error = EnterLevel();
-    if (error == 0)
-        error = ListLevel();
+    DWORD error = EnterAndList();
+    ReadAhead(walk.visitedPath);
     if (error != 0) {
         level.unread = true;
         FErrorCode = error;
@@ -552,20 +643,183 @@ DWORD TTreeScanner::ListLevel() {
     TWalk::Level& level = walk.levels.back();
     if (!FRecursive && walk.masks.empty())
         return 0;
-    TListing listing(
-        {&walk.masks, &walk.exclusions, FRecursive, FFindHiddenFiles, FFindHiddenFolders},
-        level.subfolders, walk.files);
-    DWORD error = walk.Before(TWalkStep::Listing, FFileFound, std::string_view());
+    return walk.ListInto(level.folder, TWalk::ListingRules(*this), FFileFound, level.subfolders, walk.files,
+                         walk.candidates, walk.filesDetailed);
+}
+
+TListing::Rules TTreeScanner::TWalk::ListingRules(const TTreeScanner& scanner) {
+    const TWalk& walk = *scanner.FWalk;
+    return {&walk.masks, &walk.exclusions, scanner.FRecursive, scanner.FFindHiddenFiles,
+            scanner.FFindHiddenFolders};
+}
+
+DWORD TTreeScanner::TWalk::ListInto(const walk::HeldFolder& folder, const TListing::Rules& rules,
+                                    std::string_view path, TEntryList& subfolders,
+                                    TEntryList& files, std::vector<TFileCandidate>& candidates,
+                                    bool& detailed) const {
+    TListing listing(rules, subfolders, files);
+    DWORD error = Before(TWalkStep::Listing, path, std::string_view());
     if (error == 0)
-        error = walk::ListFolder(level.folder, TListing::Take, &listing);
-    level.subfolders.Sort();
-    walk.files.Sort();
-    walk.filesDetailed = listing.Detailed();
-    if (walk.filesDetailed)
-        walk.candidates = listing.SortedCandidates();
-    else if (walk.wholeFolders)
-        walk.candidates.resize(walk.files.Count());
+        error = walk::ListFolder(folder, TListing::Take, &listing);
+    subfolders.Sort();
+    files.Sort();
+    detailed = listing.Detailed();
+    if (detailed)
+        candidates = listing.SortedCandidates();
+    else if (wholeFolders)
+        candidates.resize(files.Count());
     return error;
+}
+
+// The deepest level's folder entered and listed: as its parent read it
+// ahead, or now (EnterLevel, ListLevel) where it was not, or where what was
+// read no longer stands: the walk was stopped, the level lost, or the
+// handlers changed the rules of the listing since.
+DWORD TTreeScanner::EnterAndList() {
+    TWalk& walk = *FWalk;
+    const std::size_t depth = walk.levels.size() - 1;
+    TWalk::Level& level = walk.levels.back();
+    std::unique_ptr<TWalk::FolderAhead> ahead = std::move(level.readAhead);
+    const TListing::Rules rules = TWalk::ListingRules(*this);
+    if (ahead && (level.lost || walk.stopped.load(std::memory_order_acquire) ||
+                  ahead->rules.subfoldersToo != rules.subfoldersToo ||
+                  ahead->rules.hiddenFiles != rules.hiddenFiles ||
+                  ahead->rules.hiddenFolders != rules.hiddenFolders))
+        ahead.reset();
+    if (!ahead) {
+        DWORD error = EnterLevel();
+        if (error == 0)
+            error = ListLevel();
+        return error;
+    }
+    if (DWORD error = ahead->enterError) {
+        // As EnterLevel tells a folder gone from one that is there and
+        // could not be entered: by the parent's listing, now.
+        if (ahead->askedToEnter && Triage(TAct::ReadFolder, error) == TOutcome::Gone &&
+            StillListed(walk.levels[depth - 1].folder, level.name, level.identity))
+            error = ERROR_CANT_ACCESS_FILE;
+        level.lost = true;
+        return error;
+    }
+    level.folder = std::move(ahead->folder);
+    GiveBackAbove(depth);
+    level.subfolders = std::move(ahead->subfolders);
+    walk.files = std::move(ahead->files);
+    walk.candidates = std::move(ahead->candidates);
+    walk.filesDetailed = ahead->detailed;
+    return ahead->listError;
+}
+
+// Posts the reads ahead of the deepest level's subfolders still to walk
+// (`levelPath` its path as the events show it), as far as the bounds allow:
+// the next ones in the walk's order first, so that one further on gives up
+// its room (DropFurthest).
+void TTreeScanner::ReadAhead(std::string_view levelPath) {
+    TWalk& walk = *FWalk;
+    if (walk.aheadBound == 0 || !FRecursive || walk.stopped.load(std::memory_order_acquire))
+        return;
+    const std::size_t depth = walk.levels.size() - 1;
+    TWalk::Level& level = walk.levels.back();
+    if (level.lost || !level.folder.Held())
+        return;
+    const TListing::Rules rules = TWalk::ListingRules(*this);
+    while (level.next + level.ahead.size() < level.subfolders.Count()) {
+        if (walk.aheadEntries.load(std::memory_order_relaxed) >= AheadEntries)
+            return;
+        if (walk.aheadCount >= walk.aheadBound && !walk.DropFurthest(depth))
+            return;
+        const std::size_t index = level.next + level.ahead.size();
+        const std::string_view shown = level.subfolders.Name(index);
+        const std::string_view extra = level.subfolders.Extra(index);
+        auto ahead = std::make_unique<TWalk::FolderAhead>();
+        ahead->walk = &walk;
+        ahead->parent = &level.folder;
+        ahead->identity = FolderIdentityIn(extra);
+        SystemName(shown.substr(0, shown.size() - 1), extra, FolderNameSkip, ahead->name);
+        ahead->path.reserve(levelPath.size() + shown.size());
+        ahead->path.append(levelPath).append(shown);
+        ahead->parentLength = levelPath.size();
+        ahead->rules = rules;
+        if (level.ahead.empty())
+            walk.aheadLevels.push_back(depth);
+        walk.pool->Post(TWalk::RunAhead, ahead.get(), 0);
+        level.ahead.push_back(std::move(ahead));
+        ++walk.aheadCount;
+    }
+}
+
+void TTreeScanner::TWalk::RunAhead(void* context, std::size_t) {
+    FolderAhead& ahead = *static_cast<FolderAhead*>(context);
+    TWalk& walk = *ahead.walk;
+    const std::string_view path(ahead.path);
+    DWORD error =
+        walk.Before(TWalkStep::Entering, path.substr(0, ahead.parentLength),
+                    path.substr(ahead.parentLength, path.size() - ahead.parentLength - 1));
+    if (error == 0) {
+        ahead.askedToEnter = true;
+        error = walk::EnterFolder(*ahead.parent, ahead.name, ahead.identity, ahead.folder);
+    }
+    ahead.enterError = error;
+    if (error == 0)
+        ahead.listError = walk.ListInto(ahead.folder, ahead.rules, path, ahead.subfolders,
+                                        ahead.files, ahead.candidates, ahead.detailed);
+    ahead.entries = ahead.subfolders.Count() + ahead.files.Count();
+    walk.aheadEntries.fetch_add(ahead.entries, std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> hold(walk.doneLock);
+    ahead.finished = true;
+    if (walk.waiting)
+        walk.done.notify_one();
+}
+
+void TTreeScanner::TWalk::WaitForAhead(const FolderAhead& ahead) {
+    std::unique_lock<std::mutex> hold(doneLock);
+    waiting = true;
+    done.wait(hold, [&ahead] { return ahead.finished; });
+    waiting = false;
+}
+
+void TTreeScanner::TWalk::SettleAhead(const Level& level) {
+    for (const std::unique_ptr<FolderAhead>& ahead : level.ahead)
+        WaitForAhead(*ahead);
+}
+
+std::unique_ptr<TTreeScanner::TWalk::FolderAhead>
+TTreeScanner::TWalk::TakeAhead(Level& level, std::size_t depth) {
+    if (level.ahead.empty())
+        return nullptr;
+    std::unique_ptr<FolderAhead> ahead = std::move(level.ahead.front());
+    level.ahead.erase(level.ahead.begin());
+    if (level.ahead.empty()) {
+        level.ahead.shrink_to_fit();
+        // The deepest level is the last that holds any.
+        if (!aheadLevels.empty() && aheadLevels.back() == depth)
+            aheadLevels.pop_back();
+    }
+    WaitForAhead(*ahead);
+    --aheadCount;
+    aheadEntries.fetch_sub(ahead->entries, std::memory_order_relaxed);
+    return ahead;
+}
+
+bool TTreeScanner::TWalk::DropFurthest(std::size_t deepest) {
+    // The subfolders still to walk of a level come after everything below
+    // it: the furthest is the last read ahead of the shallowest level.
+    if (aheadLevels.empty() || aheadLevels.front() >= deepest)
+        return false;
+    Level& level = levels[aheadLevels.front()];
+    {
+        const std::lock_guard<std::mutex> hold(doneLock);
+        if (!level.ahead.back()->finished)
+            return false;
+    }
+    --aheadCount;
+    aheadEntries.fetch_sub(level.ahead.back()->entries, std::memory_order_relaxed);
+    level.ahead.pop_back();
+    if (level.ahead.empty()) {
+        level.ahead.shrink_to_fit();
+        aheadLevels.pop_front();
+    }
+    return true;
 }
 
 namespace {

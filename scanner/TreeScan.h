@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace walk {
@@ -254,8 +255,10 @@ class TTreeScanner : public vcl::TComponent {
     struct TWalk;
     void Walk();
     void VisitFolder();
+    DWORD EnterAndList();
     DWORD EnterLevel();
     DWORD ListLevel();
+    void ReadAhead(std::string_view levelPath);
     void LookAtListedFiles();
     void ReportFiles();
     void ReportCourses();
