@@ -379,3 +379,113 @@ TEST_F(InFlight, WithRulesSetTheHandlersCallsRefuse) {
     EXPECT_EQ(deleted, static_cast<DWORD>(ERROR_INVALID_FUNCTION));
     EXPECT_TRUE(tree.Exists("a.log"));
 }
+
+// With many in flight the folders after the one whose events are delivered
+// are entered and listed ahead on the workers, at most the read-ahead bound
+// of them at once (16 with 16 in flight, 64 with more); with one, each on
+// the calling thread, after its own OnDirectoryFound. The events are the
+// same either way. The first subfolder answers slowly, as on a share, so
+// that the others are read while it is.
+TEST_F(InFlight, TheNextFoldersAreEnteredAndListedAheadOnTheWorkersWithinTheirBound) {
+    Lines first;
+    for (const unsigned inFlight : CallsInFlight) {
+        SCOPED_TRACE("in flight " + std::to_string(inFlight));
+        TempTree tree;
+        for (int number = 10; number < 110; ++number)
+            tree.File("d" + std::to_string(number) + "/f.log", FileTicks(2001, 1, 1));
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<int> found{0}, entered{0}, mostAhead{0}, onTheWorkers{0};
+        testseams::SetWalkStepProbe(
+            [&](TWalkStep step, std::string_view folder, std::string_view name) {
+                if (step != TWalkStep::Entering && step != TWalkStep::Listing)
+                    return;
+                if (std::this_thread::get_id() != caller)
+                    ++onTheWorkers;
+                if (step != TWalkStep::Entering)
+                    return;
+                // The start's own OnDirectoryFound is not one of a subfolder.
+                const int ahead = ++entered - (found.load() - 1);
+                for (int most = mostAhead.load(); ahead > most;)
+                    mostAhead.compare_exchange_weak(most, ahead);
+                if (folder == tree.Folder() && name == "d10")
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            });
+        RuledScan run(tree, inFlight, 0, false);
+        run.scanner.OnDirectoryFound = [&](vcl::TObject*) {
+            ++found;
+            run.events.push_back("found " + tree.Relative(run.scanner.DirectoryFound()));
+        };
+        run.scanner.Search();
+        testseams::Reset();
+        EXPECT_EQ(entered.load(), 100);
+        if (inFlight == 1) {
+            EXPECT_EQ(onTheWorkers.load(), 0);
+            EXPECT_EQ(mostAhead.load(), 0); // each entered after its OnDirectoryFound
+            first = run.events;
+            continue;
+        }
+        EXPECT_EQ(run.events, first);
+        EXPECT_GT(onTheWorkers.load(), 100);
+        EXPECT_GT(mostAhead.load(), 2);
+        // The bound, and the folder taken, whose event is still to fire.
+        EXPECT_LE(mostAhead.load(), static_cast<int>(std::min(inFlight, 64u)) + 1);
+    }
+}
+
+// What was read ahead is read again where the handlers changed what a
+// listing takes since (hidden files from one folder on, no more subfolders
+// from another): the events are those of a walk that reads each folder at
+// its turn.
+TEST_F(InFlight, AHandlerThatChangesTheListingsRulesIsObeyedOverWhatWasReadAhead) {
+    Lines first;
+    for (const unsigned inFlight : CallsInFlight) {
+        SCOPED_TRACE("in flight " + std::to_string(inFlight));
+        TempTree tree;
+        for (int number = 10; number < 30; ++number) {
+            const std::string folder = "d" + std::to_string(number) + "/";
+            tree.File(folder + "f.log");
+            tree.File(folder + "inner/g.log");
+#ifdef _WIN32
+            tree.File(folder + "h.log");
+            tree.SetAttributes(folder + "h.log", FILE_ATTRIBUTE_HIDDEN);
+#else
+            tree.File(folder + ".h.log");
+#endif
+        }
+        TTreeScanner scanner(nullptr);
+        scanner.SetInitialDirectory(tree.Path());
+        scanner.SetFileMaskCommaText("*.log");
+        scanner.SetInFlight(inFlight);
+        Lines events;
+        scanner.OnDirectoryFound = [&](vcl::TObject*) {
+            const std::string found = tree.Relative(scanner.DirectoryFound());
+            events.push_back("found " + found);
+            if (found.starts_with("d15"))
+                scanner.SetFindHiddenFiles(true);
+            if (found.starts_with("d20"))
+                scanner.SetRecursive(false);
+        };
+        scanner.OnFileFound = [&](vcl::TObject*) {
+            events.push_back("file " + tree.Relative(scanner.FileFound()));
+        };
+        scanner.Search();
+        const auto has = [&events](const std::string& line) {
+            return std::find(events.begin(), events.end(), line) != events.end();
+        };
+#ifdef _WIN32
+        const std::string hidden = "h.log";
+#else
+        const std::string hidden = ".h.log";
+#endif
+        EXPECT_FALSE(has("file " + tree.Relative(tree.Path("d14/" + hidden))));
+        EXPECT_TRUE(has("file " + tree.Relative(tree.Path("d15/" + hidden))));
+        EXPECT_TRUE(has("file " + tree.Relative(tree.Path("d19/inner/g.log"))));
+        EXPECT_TRUE(has("file " + tree.Relative(tree.Path("d20/f.log"))));
+        EXPECT_FALSE(has("file " + tree.Relative(tree.Path("d20/inner/g.log"))));
+        EXPECT_FALSE(has("file " + tree.Relative(tree.Path("d21/f.log"))));
+        if (inFlight == 1)
+            first = events;
+        else
+            EXPECT_EQ(events, first);
+    }
+}
