@@ -643,8 +643,8 @@ DWORD TTreeScanner::ListLevel() {
     TWalk::Level& level = walk.levels.back();
     if (!FRecursive && walk.masks.empty())
         return 0;
-    return walk.ListInto(level.folder, TWalk::ListingRules(*this), FFileFound, level.subfolders, walk.files,
-                         walk.candidates, walk.filesDetailed);
+    return walk.ListInto(level.folder, TWalk::ListingRules(*this), FFileFound, level.subfolders,
+                         walk.files, walk.candidates, walk.filesDetailed);
 }
 
 TListing::Rules TTreeScanner::TWalk::ListingRules(const TTreeScanner& scanner) {
