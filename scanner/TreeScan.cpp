@@ -154,6 +154,15 @@ struct TTreeScanner::TWalk {
         std::vector<TFileCandidate> candidates;
         bool detailed = true;
         std::size_t entries = 0;
+        // With rules that decide on each file alone (no ranking, no looks
+        // at whole folders): the courses of its files run with it, where
+        // they are few (AheadCourses), one after another on its worker, a
+        // slot each; `coursesRun` then. A folder whose courses ran may have
+        // had files deleted: it is never dropped, and is visited (reported)
+        // whatever happened since, a stop too.
+        bool runsCourses = false;
+        bool coursesRun = false;
+        std::vector<FileSlot> slots;
         bool finished = false;
     };
 
@@ -290,14 +299,36 @@ struct TTreeScanner::TWalk {
     // course, into its slot.
     static void RunFirstLooks(void* context, std::size_t first);
     static void RunCourses(void* context, std::size_t first);
-    void Course(std::size_t index, FileSlot& slot) const;
-    // The seam's call before the look at the visited folder's file `shown`
-    // (`name` as the system takes it), then the look, from any thread.
-    DWORD LookAtVisited(std::string_view shown, const walk::Name& name,
-                        walk::FileLook& look) const {
-        const DWORD refused = Before(TWalkStep::LookingAt, visitedPath, shown);
-        return refused != 0 ? refused : walk::LookAtFile(*visited, name, look);
+    // The files of one folder as its tasks see them, unchanged while any
+    // runs: its held folder, its path as the events show it (the seam's
+    // folder), its sorted files, what is known of each before its task (the
+    // listing's values, or the folder's looks ahead; none where the task
+    // makes the first look itself) and, with rules that rank folders, the
+    // verdict on each.
+    struct FolderTasks {
+        const walk::HeldFolder* folder = nullptr;
+        std::string_view path;
+        const TEntryList* files = nullptr;
+        const std::vector<TFileCandidate>* candidates = nullptr;
+        const std::vector<TVerdict>* verdicts = nullptr;
+    };
+    FolderTasks VisitedTasks() const {
+        return {visited, visitedPath, &files, &candidates, &verdicts};
     }
+    void Course(const FolderTasks& tasks, std::size_t index, FileSlot& slot) const;
+    // The seam's call before the look at the file `shown` of the tasks'
+    // folder (`name` as the system takes it), then the look, from any
+    // thread.
+    DWORD LookAt(const FolderTasks& tasks, std::string_view shown, const walk::Name& name,
+                 walk::FileLook& look) const {
+        const DWORD refused = Before(TWalkStep::LookingAt, tasks.path, shown);
+        return refused != 0 ? refused : walk::LookAtFile(*tasks.folder, name, look);
+    }
+    // The visited folder's courses where they ran with its read ahead
+    // (FolderAhead::slots), all done: delivered in order, and InOrder
+    // posts none. Empty, and false, at every other folder.
+    std::vector<FileSlot> readySlots;
+    bool coursesReady = false;
 
     // The folders read ahead (FolderAhead): how many there are, of at most
     // `aheadBound` (0 without workers); the depths of the levels that hold
@@ -353,6 +384,10 @@ constexpr std::size_t LargeFolder = 4096;
 // before no more is posted (some 75 bytes each).
 constexpr unsigned MostFoldersAhead = 64;
 constexpr std::size_t AheadEntries = std::size_t{1} << 16;
+// The most matching files of a folder whose courses run with its read
+// ahead, on its one worker: a folder of more has them in flight at its
+// visit (InOrder), so that no one worker holds up the events for long.
+constexpr std::size_t AheadCourses = 4 * MaxBatch;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
@@ -681,10 +716,11 @@ DWORD TTreeScanner::EnterAndList() {
     TWalk::Level& level = walk.levels.back();
     std::unique_ptr<TWalk::FolderAhead> ahead = std::move(level.readAhead);
     const TListing::Rules rules = TWalk::ListingRules(*this);
-    if (ahead && (level.lost || walk.stopped.load(std::memory_order_acquire) ||
-                  ahead->rules.subfoldersToo != rules.subfoldersToo ||
-                  ahead->rules.hiddenFiles != rules.hiddenFiles ||
-                  ahead->rules.hiddenFolders != rules.hiddenFolders))
+    if (ahead && !ahead->coursesRun &&
+        (level.lost || walk.stopped.load(std::memory_order_acquire) ||
+         ahead->rules.subfoldersToo != rules.subfoldersToo ||
+         ahead->rules.hiddenFiles != rules.hiddenFiles ||
+         ahead->rules.hiddenFolders != rules.hiddenFolders))
         ahead.reset();
     if (!ahead) {
         DWORD error = EnterLevel();
@@ -702,11 +738,16 @@ DWORD TTreeScanner::EnterAndList() {
         return error;
     }
     level.folder = std::move(ahead->folder);
+    // Held, as the folder its parent listed: reached, even where the parent
+    // could not be held again since (a folder whose courses ran is visited).
+    level.lost = false;
     GiveBackAbove(depth);
     level.subfolders = std::move(ahead->subfolders);
     walk.files = std::move(ahead->files);
     walk.candidates = std::move(ahead->candidates);
     walk.filesDetailed = ahead->detailed;
+    walk.readySlots = std::move(ahead->slots);
+    walk.coursesReady = ahead->coursesRun;
     return ahead->listError;
 }
 
@@ -723,10 +764,16 @@ void TTreeScanner::ReadAhead(std::string_view levelPath) {
     if (level.lost || !level.folder.Held())
         return;
     const TListing::Rules rules = TWalk::ListingRules(*this);
+    const bool runsCourses =
+        walk.selection && !walk.selection->RanksFolders() && !walk.wholeFolders;
     while (level.next + level.ahead.size() < level.subfolders.Count()) {
         if (walk.aheadEntries.load(std::memory_order_relaxed) >= AheadEntries)
             return;
-        if (walk.aheadCount >= walk.aheadBound && !walk.DropFurthest(depth))
+        // Folders above whose courses ran cannot give up their room: the
+        // deepest level has room of its own then, half the bound, as long as
+        // all stay within twice it.
+        if (walk.aheadCount >= walk.aheadBound && !walk.DropFurthest(depth) &&
+            (walk.aheadCount >= 2 * walk.aheadBound || 2 * level.ahead.size() >= walk.aheadBound))
             return;
         const std::size_t index = level.next + level.ahead.size();
         const std::string_view shown = level.subfolders.Name(index);
@@ -740,6 +787,7 @@ void TTreeScanner::ReadAhead(std::string_view levelPath) {
         ahead->path.append(levelPath).append(shown);
         ahead->parentLength = levelPath.size();
         ahead->rules = rules;
+        ahead->runsCourses = runsCourses;
         if (level.ahead.empty())
             walk.aheadLevels.push_back(depth);
         walk.pool->Post(TWalk::RunAhead, ahead.get(), 0);
@@ -763,6 +811,15 @@ void TTreeScanner::TWalk::RunAhead(void* context, std::size_t) {
     if (error == 0)
         ahead.listError = walk.ListInto(ahead.folder, ahead.rules, path, ahead.subfolders,
                                         ahead.files, ahead.candidates, ahead.detailed);
+    if (error == 0 && ahead.runsCourses && ahead.files.Count() <= AheadCourses) {
+        static const std::vector<TVerdict> unranked;
+        const FolderTasks tasks{&ahead.folder, std::string_view(ahead.path), &ahead.files,
+                                &ahead.candidates, &unranked};
+        ahead.slots.resize(ahead.files.Count());
+        ahead.coursesRun = true;
+        for (std::size_t index = 0; index < ahead.slots.size(); ++index)
+            walk.Course(tasks, index, ahead.slots[index]);
+    }
     ahead.entries = ahead.subfolders.Count() + ahead.files.Count();
     walk.aheadEntries.fetch_add(ahead.entries, std::memory_order_relaxed);
     const std::lock_guard<std::mutex> hold(walk.doneLock);
@@ -809,7 +866,7 @@ bool TTreeScanner::TWalk::DropFurthest(std::size_t deepest) {
     Level& level = levels[aheadLevels.front()];
     {
         const std::lock_guard<std::mutex> hold(doneLock);
-        if (!level.ahead.back()->finished)
+        if (!level.ahead.back()->finished || level.ahead.back()->coursesRun)
             return false;
     }
     --aheadCount;
@@ -993,13 +1050,15 @@ void TTreeScanner::DropFiles() {
     walk.files = TEntryList();
     walk.candidates = std::vector<TFileCandidate>();
     walk.verdicts = std::vector<TVerdict>();
+    walk.readySlots = std::vector<TWalk::FileSlot>();
+    walk.coursesReady = false;
     walk.eventFile = TFileCandidate();
     walk.filesDetailed = true;
 }
 
-// With rules set: each file's course is run ahead (InOrder), and its event
-// tells what happened. Where the rules rank the folder, every verdict is
-// given first, on the first values of all its files.
+// With rules set: each file's course is run ahead (InOrder; or with the
+// folder's read ahead, before its visit), and its event tells what happened. Where the rules rank
+// the folder, every verdict is given first, on the first values of all its files.
 void TTreeScanner::ReportCourses() {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
@@ -1010,7 +1069,7 @@ void TTreeScanner::ReportCourses() {
             walk.verdicts[index] =
                 walk.selection->Decide(walk.folderNumber, walk.candidates, index);
     }
-    InOrder(TWalk::RunCourses, count, [&](std::size_t index, const TWalk::FileSlot& slot) {
+    const auto deliver = [&](std::size_t index, const TWalk::FileSlot& slot) {
         walk.fileIndex = index;
         FFileFound.resize(level.pathLength);
         FFileFound.append(walk.files.Name(index));
@@ -1025,7 +1084,13 @@ void TTreeScanner::ReportCourses() {
             }
         } endOfEvent{walk};
         Fire(OnFileFound);
-    });
+    };
+    if (walk.coursesReady) {
+        for (std::size_t index = 0; index < count; ++index)
+            deliver(index, walk.readySlots[index]);
+    } else {
+        InOrder(TWalk::RunCourses, count, deliver);
+    }
     DropFiles();
 }
 
@@ -1165,7 +1230,7 @@ void TTreeScanner::TWalk::RunFirstLooks(void* context, std::size_t first) {
     for (std::size_t index = first; index < end; ++index) {
         const std::string_view shown = walk.files.Name(index);
         SystemName(shown, walk.files.Extra(index), FileNameSkip, name);
-        const DWORD error = walk.LookAtVisited(shown, name, look);
+        const DWORD error = walk.LookAt(walk.VisitedTasks(), shown, name, look);
         walk.candidates[index] = error != 0 ? FailedLook(error) : CandidateOf(look);
         look.Release();
     }
@@ -1176,7 +1241,7 @@ void TTreeScanner::TWalk::RunCourses(void* context, std::size_t first) {
     TWalk& walk = *static_cast<TWalk*>(context);
     const std::size_t end = std::min(first + walk.batch, walk.taskCount);
     for (std::size_t index = first; index < end; ++index)
-        walk.Course(index, walk.SlotOf(index));
+        walk.Course(walk.VisitedTasks(), index, walk.SlotOf(index));
     walk.Finish(first);
 }
 
@@ -1186,7 +1251,8 @@ void TTreeScanner::TWalk::RunCourses(void* context, std::size_t first) {
 // and decided again; where they are this course's own look (a name-only
 // listing, an unranked folder), that look is the one a deletion uses, as a
 // handler's look at its event was.
-void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
+void TTreeScanner::TWalk::Course(const FolderTasks& tasks, std::size_t index,
+                                 FileSlot& slot) const {
     TFileResult& result = slot.result;
     if (stopped.load(std::memory_order_acquire)) {
         result.step = TFileStep::Stopped;
@@ -1195,11 +1261,11 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
     // One buffer per thread for the system's form of the name: a name of
     // every file would otherwise cost an allocation.
     thread_local walk::Name name;
-    const std::string_view shown = files.Name(index);
-    SystemName(shown, files.Extra(index), FileNameSkip, name);
+    const std::string_view shown = tasks.files->Name(index);
+    SystemName(shown, tasks.files->Extra(index), FileNameSkip, name);
     walk::FileLook look;
-    if (candidates.empty()) {
-        const DWORD error = LookAtVisited(shown, name, look);
+    if (tasks.candidates->empty()) {
+        const DWORD error = LookAt(tasks, shown, name, look);
         if (error != 0) {
             slot.first = FailedLook(error);
             result.step = TFileStep::LookFailed;
@@ -1213,17 +1279,18 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
         }
         result.freshVerdict = result.verdict;
     } else {
-        const TFileCandidate& first = candidates[index];
+        const TFileCandidate& first = (*tasks.candidates)[index];
         if (first.lookError != 0) {
             result.step = TFileStep::LookFailed;
             return;
         }
-        result.verdict = verdicts.empty() ? selection->DecideUnranked(first) : verdicts[index];
+        result.verdict =
+            tasks.verdicts->empty() ? selection->DecideUnranked(first) : (*tasks.verdicts)[index];
         if (result.verdict != TVerdict::Delete) {
             result.step = TFileStep::Kept;
             return;
         }
-        const DWORD error = LookAtVisited(shown, name, look);
+        const DWORD error = LookAt(tasks, shown, name, look);
         if (error != 0) {
             result.step = TFileStep::FreshLookFailed;
             result.error = error;
@@ -1243,10 +1310,10 @@ void TTreeScanner::TWalk::Course(std::size_t index, FileSlot& slot) const {
         result.step = TFileStep::Chosen;
         return;
     }
-    DWORD error = Before(TWalkStep::Deleting, visitedPath, shown);
+    DWORD error = Before(TWalkStep::Deleting, tasks.path, shown);
     if (error == 0) {
         const auto began = std::chrono::steady_clock::now();
-        error = walk::DeleteLookedFile(*visited, name, std::move(look));
+        error = walk::DeleteLookedFile(*tasks.folder, name, std::move(look));
         slot.deleteNanos =
             static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                       std::chrono::steady_clock::now() - began)

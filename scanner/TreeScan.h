@@ -166,12 +166,27 @@ class TTreeScanner : public vcl::TComponent {
     const std::optional<TFileIdentity>& KeptFile() const { return FKeptFile; }
     void SetKeptFile(const std::optional<TFileIdentity>& file);
 
+    // A handler may change these three during a search, but for one with
+    // rules set (SetSelection): a change counts from the next listing and
+    // the next subfolder taken, and what was read ahead before it is read
+    // again. With rules set the walk runs the courses of folders ahead of
+    // their events, which a folder left out afterwards would leave
+    // unreported: they keep their values for the search then.
     bool Recursive() const { return FRecursive; }
-    void SetRecursive(bool on) { FRecursive = on; }
+    void SetRecursive(bool on) {
+        if (!FixedForTheSearch())
+            FRecursive = on;
+    }
     bool FindHiddenFiles() const { return FFindHiddenFiles; }
-    void SetFindHiddenFiles(bool on) { FFindHiddenFiles = on; }
+    void SetFindHiddenFiles(bool on) {
+        if (!FixedForTheSearch())
+            FFindHiddenFiles = on;
+    }
     bool FindHiddenFolders() const { return FFindHiddenFolders; }
-    void SetFindHiddenFolders(bool on) { FFindHiddenFolders = on; }
+    void SetFindHiddenFolders(bool on) {
+        if (!FixedForTheSearch())
+            FFindHiddenFolders = on;
+    }
     // Whether every matching file of a folder is read before the folder's
     // first OnFileFound, for a handler that decides on a file by the others
     // of its folder (FolderFiles). Where the listing gives it all (Windows)
@@ -271,6 +286,7 @@ class TTreeScanner : public vcl::TComponent {
     // The seam's call before the look at the walk's file fileIndex of the
     // folder being visited, then the look.
     DWORD LookAtFileNow(walk::FileLook& look);
+    bool FixedForTheSearch() const { return FSearchInProgress && FSelection.has_value(); }
     void Fire(const vcl::TNotifyEvent& event) {
         if (event)
             event(this);

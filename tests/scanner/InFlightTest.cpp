@@ -293,22 +293,26 @@ TEST_F(InFlight, AStopFromAHandlerDeletesNothingAfterItAndReportsWhatWentBefore)
         for (const std::string& path : askedAfterTheStop)
             EXPECT_TRUE(std::filesystem::exists(testsupport::FsPath(path))) << path;
         // The files of the stopped folder are all still reported, in order;
-        // the folder below is not entered.
-        ASSERT_EQ(reported.size(), 400u);
+        // the folder below only where it was read ahead, its courses run,
+        // before the stop: then all of its files, in order, and never with
+        // one in flight.
+        ASSERT_TRUE(reported.size() == 400u || (inFlight > 1 && reported.size() == 450u))
+            << reported.size();
         for (std::size_t index = 0; index < reported.size(); ++index)
             EXPECT_EQ(reported[index], tree.Path(names[index]));
-        EXPECT_TRUE(tree.Exists("sub/s1000.log"));
         // The first 150 went before the stop, the rest only as far as they
         // were done ahead; with one in flight none was.
         for (std::size_t index = 0; index < 150; ++index)
             EXPECT_EQ(steps[index], TFileStep::Deleted) << index;
         if (inFlight == 1) {
             EXPECT_EQ(reportedDeleted.size(), 150u);
+            EXPECT_TRUE(tree.Exists("sub/s1000.log"));
             for (std::size_t index = 150; index < steps.size(); ++index)
                 EXPECT_EQ(steps[index], TFileStep::Stopped) << index;
         }
-        // At most the read-ahead window beyond the stop.
-        EXPECT_LE(reportedDeleted.size(), 150u + std::max<std::size_t>(64, 64 * inFlight));
+        // At most the read-ahead window beyond the stop, and the folder
+        // read ahead.
+        EXPECT_LE(reportedDeleted.size(), 200u + std::max<std::size_t>(64, 64 * inFlight));
     }
 }
 
@@ -488,4 +492,79 @@ TEST_F(InFlight, AHandlerThatChangesTheListingsRulesIsObeyedOverWhatWasReadAhead
         else
             EXPECT_EQ(events, first);
     }
+}
+
+// With rules set the courses of the small folders after the visited one run
+// with their reads ahead: files are deleted folders before their events,
+// which are still delivered one by one, in order, each telling what was
+// done; with one in flight each file is dealt with just before its event.
+TEST_F(InFlight, TheCoursesOfTheNextFoldersRunAheadAndAreReportedInOrder) {
+    Lines first;
+    for (const unsigned inFlight : CallsInFlight) {
+        SCOPED_TRACE("in flight " + std::to_string(inFlight));
+        TempTree tree;
+        Lines order;
+        for (int folder = 10; folder < 40; ++folder)
+            for (int file = 0; file < 3; ++file) {
+                order.push_back("d" + std::to_string(folder) + "/f" + std::to_string(file) +
+                                ".log");
+                tree.File(order.back(), FileTicks(2001, 1, 1));
+            }
+        std::atomic<int> delivered{0}, mostAhead{0};
+        testseams::SetWalkStepProbe(
+            [&](TWalkStep step, std::string_view folder, std::string_view name) {
+                if (step != TWalkStep::Deleting)
+                    return;
+                const std::string file = tree.Relative(std::string(folder) + std::string(name));
+                const int place =
+                    static_cast<int>(std::find(order.begin(), order.end(), file) - order.begin());
+                const int ahead = place - delivered.load();
+                for (int most = mostAhead.load(); ahead > most;)
+                    mostAhead.compare_exchange_weak(most, ahead);
+            });
+        RuledScan run(tree, inFlight, 0, true);
+        run.scanner.OnFileFound = [&](vcl::TObject*) {
+            // A window that takes a while over each line.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            run.events.push_back("file " + tree.Relative(run.scanner.FileFound()) + " " +
+                                 StepName(run.scanner.FileResult().step));
+            ++delivered;
+        };
+        run.scanner.Search();
+        testseams::Reset();
+        EXPECT_EQ(tree.List(), Lines{});
+        if (inFlight == 1) {
+            EXPECT_EQ(mostAhead.load(), 0);
+            first = run.events;
+            continue;
+        }
+        EXPECT_EQ(run.events, first);
+        EXPECT_GT(mostAhead.load(), 6); // more than two folders ahead
+    }
+}
+
+// With rules set, the listing's rules keep their values for the search:
+// a handler that turns recursion off or hidden files on changes nothing
+// until the search has ended, so that no folder whose courses ran ahead is
+// left out.
+TEST_F(InFlight, WithRulesSetTheListingsRulesKeepTheirValuesForTheSearch) {
+    TempTree tree;
+    for (int number = 10; number < 20; ++number)
+        tree.File("d" + std::to_string(number) + "/sub/f.log", FileTicks(2001, 1, 1));
+    RuledScan run(tree, 16, 0, false);
+    bool recursiveInTheHandler = false;
+    run.scanner.OnDirectoryFound = [&](vcl::TObject*) {
+        run.events.push_back("found " + tree.Relative(run.scanner.DirectoryFound()));
+        run.scanner.SetRecursive(false);
+        run.scanner.SetFindHiddenFiles(true);
+        recursiveInTheHandler = run.scanner.Recursive();
+    };
+    run.scanner.Search();
+    EXPECT_TRUE(recursiveInTheHandler);
+    EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(),
+                            [](const std::string& line) { return line.starts_with("file "); }),
+              10);
+    // Outside a search the changes are taken.
+    run.scanner.SetRecursive(false);
+    EXPECT_FALSE(run.scanner.Recursive());
 }
