@@ -16,10 +16,20 @@
 // look, the deletion) is one task; with more than one call in flight the
 // tasks run on the workers (CallPool.h), at most a window of files ahead of
 // the event being delivered, and the events still come one after another
-// on the calling thread, each once its file's task is done. The calling
-// thread makes a call of its own (enter, list, remove, reopen) only when no
-// task is in flight: a folder's files are all delivered before the walk
-// goes on, so the calls at once never outnumber the workers.
+// on the calling thread, each once its file's task is done.
+//
+// With workers, the folders next in the walk's order are also read ahead
+// (FolderAhead): entered through their parent's held folder, checked by
+// identity, and listed, on the workers, while the events of the folder
+// before them are delivered; with rules that decide on each file alone, a
+// small folder's courses run with its read. A bounded number are ahead at
+// once, each holding its folder open; their results wait for their turn,
+// and a read that no longer stands (the walk stopped, the rules of the
+// listing changed) is dropped and made again at its turn, but for one
+// whose courses ran, which is always reported. The calling thread's own
+// calls (the start, a removal, a reopening, a folder not read ahead, the
+// tasks of a folder whose calls answer at once) count as one of the calls
+// in flight: the workers are one fewer.
 //
 // Lists are collected first and then sorted in one go, which costs
 // O(n log n) for a folder of n entries (TEntryList, about 75 bytes per

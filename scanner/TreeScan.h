@@ -216,8 +216,9 @@ class TTreeScanner : public vcl::TComponent {
     void SetDeletesChosen(bool on);
     // How many calls to the system the walk may have in flight at once:
     // 1 (after creation) makes every call on the calling thread, one after
-    // another; more lets the walk list, look at and delete ahead of the
-    // events on that many threads, the events still in the same order.
+    // another; more lets the walk enter and list the next folders, and look
+    // at and delete files, ahead of the events, that many calls at once (the
+    // calling thread's among them), the events still in the same order.
     // Values are bounded to 1..MaxInFlight. Ignored during a search.
     static constexpr unsigned MaxInFlight = 256;
     unsigned InFlight() const { return FInFlight; }
