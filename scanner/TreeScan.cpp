@@ -117,6 +117,11 @@ void TTreeScanner::SetKeptFile(const std::optional<TFileIdentity>& file) {
 // current event may act on, and, with rules set, the tasks ahead of the
 // events.
 struct TTreeScanner::TWalk {
+    // A walk that ends with calls still queued (a handler's exception ends
+    // it halfway) stops first: the workers then run them as refused, and
+    // nothing is deleted that no event reports.
+    ~TWalk() { stopped.store(true, std::memory_order_release); }
+
     // One file's task and what it found, in the read-ahead window.
     struct FileSlot {
         // Where the listing gave a name alone and the folder is not looked

@@ -21,7 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -567,4 +569,45 @@ TEST_F(InFlight, WithRulesSetTheListingsRulesKeepTheirValuesForTheSearch) {
     // Outside a search the changes are taken.
     run.scanner.SetRecursive(false);
     EXPECT_FALSE(run.scanner.Recursive());
+}
+
+// A handler's exception ends the search halfway: whatever was still in
+// flight or queued (the folders read ahead and their courses) makes no call
+// after it, so that nothing is deleted that no event could report but what
+// was asked for before the exception.
+TEST_F(InFlight, AHandlersExceptionLeavesNothingDeletedAfterIt) {
+    TempTree tree;
+    Lines names;
+    for (int folder = 10; folder < 50; ++folder)
+        for (int file = 0; file < 3; ++file) {
+            names.push_back("d" + std::to_string(folder) + "/f" + std::to_string(file) + ".log");
+            tree.File(names.back(), FileTicks(2001, 1, 1));
+        }
+    std::atomic<bool> thrown{false};
+    std::mutex askedLock;
+    std::set<std::string> askedBeforeTheThrow;
+    testseams::SetWalkStepProbe(
+        [&](TWalkStep step, std::string_view folder, std::string_view name) {
+            // Slow calls, as on a share, so that much is queued at the throw.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (step == TWalkStep::Deleting && !thrown.load()) {
+                const std::lock_guard<std::mutex> hold(askedLock);
+                askedBeforeTheThrow.insert(std::string(folder) + std::string(name));
+            }
+        });
+    RuledScan run(tree, 16, 0, true);
+    run.scanner.OnFileFound = [&](vcl::TObject*) {
+        thrown.store(true);
+        throw std::runtime_error("the handler failed");
+    };
+    EXPECT_THROW(run.scanner.Search(), std::runtime_error);
+    testseams::Reset();
+    std::size_t left = 0;
+    for (const std::string& name : names) {
+        if (askedBeforeTheThrow.count(tree.Path(name)) == 0) {
+            EXPECT_TRUE(tree.Exists(name)) << name;
+        }
+        left += tree.Exists(name) ? 1 : 0;
+    }
+    EXPECT_GT(left, 0u) << "the walk ended before the exception";
 }
