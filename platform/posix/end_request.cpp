@@ -6,6 +6,7 @@
 // LimitFSIZE=) fails as a full disk does instead of ending the process.
 #include "posix_host.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -16,13 +17,16 @@
 
 namespace {
 
-volatile sig_atomic_t Requested = 0;
+// Read by the walk's worker threads too: an atomic, which a signal handler
+// may set as long as it needs no lock.
+std::atomic<bool> Requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 int WakeRead = -1;
 int WakeWrite = -1;
 
 void OnEndRequest(int) {
     const int savedErrno = errno;
-    Requested = 1;
+    Requested.store(true);
     if (WakeWrite >= 0) {
         const char byte = 1;
         // Non-blocking: a full pipe is already readable, which is all it is for.
@@ -66,7 +70,7 @@ void HandleEndRequests() {
 }
 
 bool EndRequested() {
-    return Requested != 0;
+    return Requested.load();
 }
 
 int EndRequestDescriptor() {
