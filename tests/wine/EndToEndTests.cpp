@@ -97,6 +97,11 @@ class EndToEndTest : public ::testing::Test {
 };
 
 TEST_F(EndToEndTest, DeletesMatchingFilesStrictlyBeforeTheCutOffInDays) {
+    // The cut-off moves at midnight (UTC): a run that began just before it
+    // would decide on the next day's. Two minutes are far more than a run.
+    const int64_t untilMidnight = MidnightToday() + TicksPerDay - testsupport::NowTicks();
+    if (untilMidnight < 2 * 60 * 1000 * TicksPerMillisecond)
+        Sleep(static_cast<DWORD>(untilMidnight / TicksPerMillisecond) + 1000);
     const int64_t cutOff = MidnightToday() - 7 * TicksPerDay;
     tree.File("at.log", cutOff);
     tree.File("before.log", cutOff - TicksPerMillisecond);
