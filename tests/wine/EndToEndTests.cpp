@@ -66,10 +66,12 @@ class EndToEndTest : public ::testing::Test {
         EXPECT_NE(form, nullptr);
         if (form) {
             EXPECT_TRUE(WaitUntilGone(deleted));
+            // Files go ahead of their lines (calls in flight): the list is
+            // whole once the report is there, which stays a while.
+            outcome.report = WaitForTextEnding(ChildAt(form, 8, 240), " files deleted", 120000);
             outcome.list = ReadListBox(ChildAt(form, 8, 72), lines);
             outcome.folderLabel = WindowText(ChildAt(form, 8, 8));
             outcome.fileListLabel = WindowText(ChildAt(form, 8, 24));
-            outcome.report = WaitForTextEnding(ChildAt(form, 8, 240), " files deleted", 120000);
         }
         DWORD code = 12345;
         EXPECT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
