@@ -345,12 +345,12 @@ struct TTreeScanner::TWalk {
     std::vector<FileSlot> readySlots;
     bool coursesReady = false;
 
-    // The folders read ahead (FolderAhead): how many there are, of at most
-    // `aheadBound` (0 without workers); the depths of the levels that hold
-    // any, shallowest first; and the entries their lists hold, of at most
-    // AheadEntries before no more is posted: the handles held are those of
-    // KeepsHeld and these, and the memory, beside the visited folder's,
-    // that of the few folders in flight past that bound.
+    // The folders read ahead (FolderAhead): how many there are, `aheadBound`
+    // (0 without workers) and at most twice that (ReadAhead); the depths of
+    // the levels that hold any, shallowest first; and the entries their
+    // lists hold, of at most AheadEntries before no more is posted. The
+    // handles held are those of KeepsHeld and these; the memory, beside the
+    // visited folder's, that bound and the folders in flight past it.
     std::size_t aheadCount = 0;
     std::size_t aheadBound = 0;
     std::deque<std::size_t> aheadLevels;
@@ -369,9 +369,9 @@ struct TTreeScanner::TWalk {
     bool DropFurthest(std::size_t deepest);
     // The rules of a listing as the scanner's properties have them now.
     static TListing::Rules ListingRules(const TTreeScanner& scanner);
-    // Listing a folder (`rules`; `path` as the events show
-    // it) into the lists given, sorted, and what the listing gave of each
-    // file (`candidates`, `detailed`); from any thread.
+    // Lists a held folder by `rules` (`path` as the events show it) into the
+    // lists given, sorted, with what the listing gave of each file
+    // (`candidates`, `detailed`); from any thread.
     DWORD ListInto(const walk::HeldFolder& folder, const TListing::Rules& rules,
                    std::string_view path, TEntryList& subfolders, TEntryList& files,
                    std::vector<TFileCandidate>& candidates, bool& detailed) const;
