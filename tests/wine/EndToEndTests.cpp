@@ -53,12 +53,14 @@ class EndToEndTest : public ::testing::Test {
         ListBoxReading list;
     };
     // Runs the program with its window and reads the list once the files in
-    // `deleted` are gone, then the labels and the report line. The padding
-    // goes into `padded`, the folder the run starts from (the tree's root
-    // unless told); standard error into `errorFile`, if given.
+    // `deleted` are gone and it holds `listed` lines (as many as `deleted`
+    // unless told: files go ahead of their lines), then the labels and the
+    // report line. The padding goes into `padded`, the folder the run starts
+    // from (the tree's root unless told); standard error into `errorFile`,
+    // if given.
     Outcome RunAndRead(const std::string& arguments, const std::vector<std::string>& deleted,
                        const std::vector<int>& lines, const std::string& padded = "",
-                       const std::string& errorFile = "", DWORD exitCode = 0) {
+                       const std::string& errorFile = "", DWORD exitCode = 0, int listed = -1) {
         PadTree(padded.empty() ? tree.Path() : padded);
         Outcome outcome;
         SnipwoodProcess process(arguments, -1, errorFile);
@@ -66,12 +68,12 @@ class EndToEndTest : public ::testing::Test {
         EXPECT_NE(form, nullptr);
         if (form) {
             EXPECT_TRUE(WaitUntilGone(deleted));
-            // Files go ahead of their lines (calls in flight): the list is
-            // whole once the report is there, which stays a while.
-            outcome.report = WaitForTextEnding(ChildAt(form, 8, 240), " files deleted", 120000);
+            EXPECT_TRUE(WaitForListLines(ChildAt(form, 8, 72),
+                                         listed < 0 ? static_cast<int>(deleted.size()) : listed));
             outcome.list = ReadListBox(ChildAt(form, 8, 72), lines);
             outcome.folderLabel = WindowText(ChildAt(form, 8, 8));
             outcome.fileListLabel = WindowText(ChildAt(form, 8, 24));
+            outcome.report = WaitForTextEnding(ChildAt(form, 8, 240), " files deleted", 120000);
         }
         DWORD code = 12345;
         EXPECT_TRUE(process.WaitForExit(120000, code)) << "the program did not end";
@@ -265,7 +267,8 @@ TEST_P(ListLimitTest, ListsAtMostAThousandPaths) {
     char last[32];
     std::snprintf(last, sizeof last, "f%04d.log", files - 1);
     const Outcome outcome =
-        RunAndRead("7 " + tree.Path() + " *.log", {tree.Path(last)}, {0, 999, 1000, 1001});
+        RunAndRead("7 " + tree.Path() + " *.log", {tree.Path(last)}, {0, 999, 1000, 1001}, "", "",
+                   0, files > 1000 ? 1001 : files);
     EXPECT_EQ(outcome.report, std::to_string(files) + " files deleted");
     EXPECT_EQ(outcome.list.count, files > 1000 ? 1001 : files);
     EXPECT_EQ(outcome.list.lines[0], tree.Path("f0000.log"));
@@ -677,8 +680,8 @@ TEST_F(EndToEndTest, ARunNeverDeletesItsOwnLog) {
                 "would delete ", "2 files would be deleted");
     EXPECT_EQ(Left(), (Names{"a.log", "run.log", "sub/", "sub/link.log", "sub/z.log"}));
 
-    const Outcome outcome =
-        RunAndRead("--log " + Quoted(log) + rest, {tree.Path("sub/z.log")}, {0, 1, 2, 3, 4});
+    const Outcome outcome = RunAndRead("--log " + Quoted(log) + rest, {tree.Path("sub/z.log")},
+                                       {0, 1, 2, 3, 4}, "", "", 0, 4);
     EXPECT_EQ(outcome.report, "2 files deleted");
     EXPECT_EQ(outcome.list.count, 4);
     EXPECT_EQ(outcome.list.lines, (std::vector<std::string>{tree.Path("a.log"), kept[0], kept[1],

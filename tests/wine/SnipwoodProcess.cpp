@@ -190,6 +190,16 @@ std::string WaitForTextEnding(HWND window, const std::string& suffix, DWORD time
     return "";
 }
 
+bool WaitForListLines(HWND list, int lines, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    while (IsWindow(list) && GetTickCount() - start < timeoutMs) {
+        if (ReadListBox(list, {}).count >= lines)
+            return true;
+        Sleep(10);
+    }
+    return false;
+}
+
 ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices) {
     ListBoxReading reading;
     reading.lines.resize(indices.size());

@@ -86,6 +86,10 @@ struct ListBoxReading {
     std::vector<std::string> lines;
 };
 ListBoxReading ReadListBox(HWND list, const std::vector<int>& indices);
+// Waits until the list holds at least `lines` lines, asking during the walk
+// as ReadListBox does: with calls in flight files are gone some folders
+// before their lines come. False when it did not within `timeoutMs`.
+bool WaitForListLines(HWND list, int lines, DWORD timeoutMs = 60000);
 
 // Makes `count` empty folders in `folder`, named to sort after everything a
 // test puts there, and tells whether a path (relative, '/' between names,

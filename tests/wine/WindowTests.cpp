@@ -301,10 +301,9 @@ TEST_F(WindowTest, RunListsDeletedFilesReportsAndCloses) {
     ASSERT_NE(controls.labelReport, nullptr);
 
     ASSERT_TRUE(WaitUntilGone({tree.Path("A.log"), tree.Path("b.log"), tree.Path("y/c.log")}));
-    // Files go ahead of their lines (calls in flight): the list is whole
-    // once the report is there.
-    EXPECT_EQ(WaitForTextEnding(controls.labelReport, " files deleted"), "3 files deleted");
+    EXPECT_TRUE(WaitForListLines(controls.list, 3));
     const ListBoxReading list = ReadListBox(controls.list, {0, 1, 2, 3});
+    EXPECT_EQ(WaitForTextEnding(controls.labelReport, " files deleted"), "3 files deleted");
     // The program now pauses with the finished window on the screen, once it
     // has drawn the report line: the caption is set before the drawing.
     const Picture picture = WaitForPicture(form, [&](const Picture& shown) {
