@@ -402,7 +402,7 @@ constexpr std::size_t AheadEntries = std::size_t{1} << 16;
 // The most matching files of a folder whose courses run with its read
 // ahead, on its one worker: a folder of more has them in flight at its
 // visit (InOrder), so that no one worker holds up the events for long.
-constexpr std::size_t AheadCourses = 4 * MaxBatch;
+constexpr std::size_t AheadCourses = 8 * MaxBatch;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
