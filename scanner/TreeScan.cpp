@@ -1072,8 +1072,9 @@ void TTreeScanner::DropFiles() {
 }
 
 // With rules set: each file's course is run ahead (InOrder; or with the
-// folder's read ahead, before its visit), and its event tells what happened. Where the rules rank
-// the folder, every verdict is given first, on the first values of all its files.
+// folder's read ahead, before its visit), and its event tells what
+// happened. Where the rules rank the folder, every verdict is given first,
+// on the first values of all its files.
 void TTreeScanner::ReportCourses() {
     TWalk& walk = *FWalk;
     const TWalk::Level& level = walk.levels.back();
