@@ -403,6 +403,12 @@ constexpr std::size_t AheadEntries = std::size_t{1} << 16;
 // ahead, on its one worker: a folder of more has them in flight at its
 // visit (InOrder), so that no one worker holds up the events for long.
 constexpr std::size_t AheadCourses = 8 * MaxBatch;
+// The longest path of a folder whose subfolders are read ahead: each read
+// copies its folder's path (the seam's), and the folders of a chain deeper
+// than this (beyond what most systems let a path name) are entered one
+// after another, at each one's turn, so that its levels cost no copy of a
+// longer path (a chain of 100,000 would copy some 30 GB).
+constexpr std::size_t MostAheadPath = 4096;
 
 // Levels this near the deepest one are all held; above them only a few, at
 // wider and wider spacing (KeepsHeld).
@@ -776,7 +782,7 @@ void TTreeScanner::ReadAhead(std::string_view levelPath) {
         return;
     const std::size_t depth = walk.levels.size() - 1;
     TWalk::Level& level = walk.levels.back();
-    if (level.lost || !level.folder.Held())
+    if (level.lost || !level.folder.Held() || levelPath.size() > MostAheadPath)
         return;
     const TListing::Rules rules = TWalk::ListingRules(*this);
     const bool runsCourses =
