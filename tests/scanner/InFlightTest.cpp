@@ -3,9 +3,12 @@
 // with 1, 16 and 256 calls in flight, on a tree that changes under the walk
 // (a folder swapped, a file replaced just before its deletion), with
 // folders that cannot be read, exclusions, keep-newest and emptied folders;
-// a stop from a handler halfway deletes nothing after it and reports what
-// was deleted before it; and the calls run on the workers, or with one in
-// flight on the calling thread alone.
+// a stop from a handler halfway, or its exception, deletes nothing after it
+// and a stop reports what was deleted before it; the calls run on the
+// workers, or with one in flight on the calling thread alone; and the next
+// folders are read ahead, their courses run with them, within their bound,
+// and read again where a handler changed the listing's rules (without rules
+// set; with them the listing's rules stay as the search began).
 #include "DateStamp.h"
 #include "Selection.h"
 #include "TempTree.h"
