@@ -169,13 +169,12 @@ struct TTreeScanner::TWalk {
         std::vector<TFileCandidate> candidates;
         bool detailed = true;
         std::size_t entries = 0;
-        // With rules that decide on each file alone (no ranking, no looks
-        // at whole folders): the courses of its files run with it, where
-        // they are few (AheadCourses), one after another on its worker, a
-        // slot each; `coursesRun` then. A folder whose courses ran may have
-        // had files deleted: it is never dropped, and is visited (reported)
-        // whatever happened since, a stop too.
-        bool runsCourses = false;
+        // Where the rules decide on each file alone (CoursesRunAhead): the
+        // courses of its files run with it, where they are few
+        // (AheadCourses), one after another on its worker, a slot each;
+        // `coursesRun` then. A folder whose courses ran may have had files
+        // deleted: it is never dropped, and is visited (reported) whatever
+        // happened since, a stop too.
         bool coursesRun = false;
         std::vector<FileSlot> slots;
         bool finished = false;
@@ -355,6 +354,13 @@ struct TTreeScanner::TWalk {
     std::size_t aheadBound = 0;
     std::deque<std::size_t> aheadLevels;
     std::atomic<std::size_t> aheadEntries{0};
+    // Whether the courses of a folder's files may run with its read ahead:
+    // with rules that decide on each file alone (no ranking, no looks at
+    // whole folders: their verdicts need the whole folder on the calling
+    // thread).
+    bool CoursesRunAhead() const {
+        return selection && !selection->RanksFolders() && !wholeFolders;
+    }
     // The worker's task of one FolderAhead (`context`), and the calling
     // thread's wait for it.
     static void RunAhead(void* context, std::size_t);
@@ -785,8 +791,6 @@ void TTreeScanner::ReadAhead(std::string_view levelPath) {
     if (level.lost || !level.folder.Held() || levelPath.size() > MostAheadPath)
         return;
     const TListing::Rules rules = TWalk::ListingRules(*this);
-    const bool runsCourses =
-        walk.selection && !walk.selection->RanksFolders() && !walk.wholeFolders;
     while (level.next + level.ahead.size() < level.subfolders.Count()) {
         if (walk.aheadEntries.load(std::memory_order_relaxed) >= AheadEntries)
             return;
@@ -808,7 +812,6 @@ void TTreeScanner::ReadAhead(std::string_view levelPath) {
         ahead->path.append(levelPath).append(shown);
         ahead->parentLength = levelPath.size();
         ahead->rules = rules;
-        ahead->runsCourses = runsCourses;
         if (level.ahead.empty())
             walk.aheadLevels.push_back(depth);
         walk.pool->Post(TWalk::RunAhead, ahead.get(), 0);
@@ -832,7 +835,7 @@ void TTreeScanner::TWalk::RunAhead(void* context, std::size_t) {
     if (error == 0)
         ahead.listError = walk.ListInto(ahead.folder, ahead.rules, path, ahead.subfolders,
                                         ahead.files, ahead.candidates, ahead.detailed);
-    if (error == 0 && ahead.runsCourses && ahead.files.Count() <= AheadCourses) {
+    if (error == 0 && walk.CoursesRunAhead() && ahead.files.Count() <= AheadCourses) {
         static const std::vector<TVerdict> unranked;
         const FolderTasks tasks{&ahead.folder, std::string_view(ahead.path), &ahead.files,
                                 &ahead.candidates, &unranked};
@@ -1025,14 +1028,10 @@ void TTreeScanner::InOrder(TCallPool::Call task, std::size_t count, Deliver deli
 // deepest level's folder, then the look; the walk's `file` is set to it.
 DWORD TTreeScanner::LookAtFileNow(walk::FileLook& look) {
     TWalk& walk = *FWalk;
-    const TWalk::Level& level = walk.levels.back();
     const std::string_view shown = walk.files.Name(walk.fileIndex);
     SystemName(shown, walk.files.Extra(walk.fileIndex), FileNameSkip, walk.file);
     look.Release();
-    if (const DWORD refused = walk.Before(
-            TWalkStep::LookingAt, std::string_view(FFileFound).substr(0, level.pathLength), shown))
-        return refused;
-    return walk::LookAtFile(level.folder, walk.file, look);
+    return walk.LookAt(walk.VisitedTasks(), shown, walk.file, look);
 }
 
 // One OnFileFound per matching file, in sorted order. Where the listing gave
